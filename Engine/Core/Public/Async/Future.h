@@ -1,0 +1,330 @@
+#pragma once
+
+#include "Containers/Array.h"
+#include "HAL/CoreTypes.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+// Futures and promises on the game thread. A continuation runs synchronously, on the stack of
+// the call that fulfils the promise, or at once when it is attached to a fulfilled future.
+// There is no blocking: Get on a future that is not ready is an invariant failure.
+
+template <typename T> class TFuture;
+template <typename T> class TSharedFuture;
+template <typename T> class TPromise;
+
+namespace UE::Core::Private
+{
+	template <typename T>
+	using TStored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
+
+	template <typename T>
+	struct TFutureState
+	{
+		std::optional<TStored<T>> Value;
+		std::vector<std::function<void()>> Continuations;
+		bool bBroken = false;
+
+		template <typename... ArgTypes>
+		void Fulfil(ArgTypes&&... Args)
+		{
+			check(!Value.has_value());
+			Value.emplace(std::forward<ArgTypes>(Args)...);
+			std::vector<std::function<void()>> Run = std::move(Continuations);
+			Continuations.clear();
+			for (std::function<void()>& Continuation : Run)
+			{
+				Continuation();
+			}
+		}
+		void OnReady(std::function<void()> Continuation)
+		{
+			if (Value.has_value())
+			{
+				Continuation();
+			}
+			else
+			{
+				Continuations.push_back(std::move(Continuation));
+			}
+		}
+	};
+
+	int64& BrokenPromiseCounter();
+
+	template <typename F, typename Arg>
+	struct TContinuationResult
+	{
+		using Type = std::invoke_result_t<F, Arg>;
+	};
+}
+
+// Counts promises destroyed before they were fulfilled, for tests that prove none is dropped.
+struct FPromiseDiagnostics
+{
+	static int64 GetBrokenPromiseCount() { return UE::Core::Private::BrokenPromiseCounter(); }
+};
+
+template <typename T>
+class TFutureBase
+{
+public:
+	bool IsValid() const { return State != nullptr; }
+	bool IsReady() const { return State && State->Value.has_value(); }
+	// True once the promise was destroyed without a value; such a future never becomes ready.
+	bool IsBroken() const { return State && State->bBroken; }
+
+protected:
+	using FState = UE::Core::Private::TFutureState<T>;
+	TFutureBase() = default;
+	explicit TFutureBase(std::shared_ptr<FState> InState) : State(std::move(InState)) {}
+
+	template <typename ResultType, typename F>
+	TFuture<ResultType> ChainImpl(F&& Body);
+
+	std::shared_ptr<FState> State;
+	template <typename> friend class TFuture;
+	template <typename> friend class TSharedFuture;
+};
+
+template <typename T>
+class TPromise
+{
+	using FState = UE::Core::Private::TFutureState<T>;
+
+public:
+	TPromise() : State(std::make_shared<FState>()) {}
+	TPromise(TPromise&& Other) noexcept = default;
+	TPromise& operator=(TPromise&& Other) noexcept
+	{
+		if (this != &Other)
+		{
+			Abandon();
+			State = std::move(Other.State);
+			bFutureRetrieved = Other.bFutureRetrieved;
+		}
+		return *this;
+	}
+	TPromise(const TPromise&) = delete;
+	TPromise& operator=(const TPromise&) = delete;
+	~TPromise() { Abandon(); }
+
+	TFuture<T> GetFuture()
+	{
+		check(State && !bFutureRetrieved);
+		bFutureRetrieved = true;
+		return TFuture<T>(State);
+	}
+	bool IsSet() const { return State && State->Value.has_value(); }
+
+	template <typename... ArgTypes>
+	void SetValue(ArgTypes&&... Args)
+	{
+		check(State);
+		// Hold the state: a continuation may destroy this promise.
+		const std::shared_ptr<FState> Keep = State;
+		Keep->Fulfil(std::forward<ArgTypes>(Args)...);
+	}
+	template <typename... ArgTypes>
+	void EmplaceValue(ArgTypes&&... Args) { SetValue(std::forward<ArgTypes>(Args)...); }
+
+private:
+	void Abandon()
+	{
+		if (State && !State->Value.has_value())
+		{
+			State->bBroken = true;
+			++UE::Core::Private::BrokenPromiseCounter();
+		}
+		State.reset();
+	}
+
+	std::shared_ptr<FState> State;
+	bool bFutureRetrieved = false;
+};
+
+template <typename T>
+class TFuture : public TFutureBase<T>
+{
+	using Base = TFutureBase<T>;
+	using FState = typename Base::FState;
+
+public:
+	TFuture() = default;
+	TFuture(TFuture&&) noexcept = default;
+	TFuture& operator=(TFuture&&) noexcept = default;
+	TFuture(const TFuture&) = delete;
+	TFuture& operator=(const TFuture&) = delete;
+
+	// The value of a ready future.
+	const UE::Core::Private::TStored<T>& Get() const
+	{
+		check(this->IsReady());
+		return *this->State->Value;
+	}
+	UE::Core::Private::TStored<T> Consume()
+	{
+		check(this->IsReady());
+		UE::Core::Private::TStored<T> Out = std::move(*this->State->Value);
+		this->State.reset();
+		return Out;
+	}
+	void Reset() { this->State.reset(); }
+	TSharedFuture<T> Share() { return TSharedFuture<T>(std::move(this->State)); }
+
+	// Continuation given the ready future; returns the future of its result.
+	template <typename F>
+	auto Then(F&& Continuation)
+	{
+		using ResultType = std::invoke_result_t<F, TFuture<T>>;
+		return this->template ChainImpl<ResultType>([Fn = std::forward<F>(Continuation)](const std::shared_ptr<FState>& Ready) mutable
+		{
+			return Fn(TFuture<T>(Ready));
+		});
+	}
+	// Continuation given the value; returns the future of its result.
+	template <typename F>
+	auto Next(F&& Continuation)
+	{
+		if constexpr (std::is_void_v<T>)
+		{
+			using ResultType = std::invoke_result_t<F>;
+			return this->template ChainImpl<ResultType>([Fn = std::forward<F>(Continuation)](const std::shared_ptr<FState>&) mutable { return Fn(); });
+		}
+		else
+		{
+			using ResultType = std::invoke_result_t<F, T>;
+			return this->template ChainImpl<ResultType>([Fn = std::forward<F>(Continuation)](const std::shared_ptr<FState>& Ready) mutable { return Fn(*Ready->Value); });
+		}
+	}
+
+private:
+	explicit TFuture(std::shared_ptr<FState> InState) : Base(std::move(InState)) {}
+	template <typename> friend class TPromise;
+	template <typename> friend class TFutureBase;
+	template <typename> friend class TSharedFuture;
+};
+
+// A future that several holders may read and continue from.
+template <typename T>
+class TSharedFuture : public TFutureBase<T>
+{
+	using Base = TFutureBase<T>;
+	using FState = typename Base::FState;
+
+public:
+	TSharedFuture() = default;
+	const UE::Core::Private::TStored<T>& Get() const
+	{
+		check(this->IsReady());
+		return *this->State->Value;
+	}
+	template <typename F>
+	auto Next(F&& Continuation)
+	{
+		if constexpr (std::is_void_v<T>)
+		{
+			using ResultType = std::invoke_result_t<F>;
+			return this->template ChainImpl<ResultType>([Fn = std::forward<F>(Continuation)](const std::shared_ptr<FState>&) mutable { return Fn(); });
+		}
+		else
+		{
+			using ResultType = std::invoke_result_t<F, T>;
+			return this->template ChainImpl<ResultType>([Fn = std::forward<F>(Continuation)](const std::shared_ptr<FState>& Ready) mutable { return Fn(*Ready->Value); });
+		}
+	}
+
+private:
+	explicit TSharedFuture(std::shared_ptr<FState> InState) : Base(std::move(InState)) {}
+	template <typename> friend class TFuture;
+};
+
+template <typename T>
+template <typename ResultType, typename F>
+TFuture<ResultType> TFutureBase<T>::ChainImpl(F&& Body)
+{
+	check(State);
+	auto Promise = std::make_shared<TPromise<ResultType>>();
+	TFuture<ResultType> Result = Promise->GetFuture();
+	// Weak: the state owns this continuation, and a promise that is never kept must not leak.
+	std::weak_ptr<FState> WeakSource = State;
+	State->OnReady([Promise, WeakSource, Fn = std::forward<F>(Body)]() mutable
+	{
+		const std::shared_ptr<FState> Source = WeakSource.lock();
+		check(Source);
+		if constexpr (std::is_void_v<ResultType>)
+		{
+			Fn(Source);
+			Promise->SetValue();
+		}
+		else
+		{
+			Promise->SetValue(Fn(Source));
+		}
+	});
+	return Result;
+}
+
+template <typename T, typename... ArgTypes>
+TPromise<T> MakeFulfilledPromise(ArgTypes&&... Args)
+{
+	TPromise<T> Promise;
+	Promise.SetValue(std::forward<ArgTypes>(Args)...);
+	return Promise;
+}
+
+template <typename T, typename... ArgTypes>
+TFuture<T> MakeFulfilledFuture(ArgTypes&&... Args)
+{
+	return MakeFulfilledPromise<T>(std::forward<ArgTypes>(Args)...).GetFuture();
+}
+
+// Completes when every future has; the results keep the order of the input. Completes at once
+// for an empty array.
+template <typename T>
+TFuture<TArray<T>> WhenAll(TArray<TFuture<T>>&& Futures)
+{
+	struct FGather
+	{
+		TPromise<TArray<T>> Promise;
+		std::vector<std::optional<T>> Results;
+		int32 Remaining = 0;
+	};
+	auto Gather = std::make_shared<FGather>();
+	TFuture<TArray<T>> Result = Gather->Promise.GetFuture();
+	Gather->Results.resize(static_cast<size_t>(Futures.Num()));
+	Gather->Remaining = Futures.Num();
+	auto Finish = [Gather]
+	{
+		TArray<T> Out;
+		Out.Reserve(static_cast<int32>(Gather->Results.size()));
+		for (std::optional<T>& Item : Gather->Results)
+		{
+			Out.Add(std::move(*Item));
+		}
+		Gather->Promise.SetValue(std::move(Out));
+	};
+	if (Gather->Remaining == 0)
+	{
+		Finish();
+		return Result;
+	}
+	for (int32 Index = 0; Index < Futures.Num(); ++Index)
+	{
+		Futures[Index].Next([Gather, Index, Finish](const T& Value)
+		{
+			Gather->Results[static_cast<size_t>(Index)].emplace(Value);
+			if (--Gather->Remaining == 0)
+			{
+				Finish();
+			}
+		});
+	}
+	return Result;
+}

@@ -1,0 +1,64 @@
+# oi_module(<Name> [NAMESPACE <ns>] [DIR <dir>] [DEPS <targets...>] [PRIVATE_DEPS <targets...>]
+#           [TEST_DEPS <targets...>])
+# One static library per module: Public/ is the interface, Private/ the rest, and Tests/ becomes
+# the <Name>Tests executable registered with CTest. Sources are globbed so that adding a class
+# means adding its files only.
+function(oi_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unused-parameter
+    -Wno-missing-field-initializers)
+  if(OI_USE_SANITIZERS)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
+      -fno-sanitize-recover=undefined)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+  if(OI_USE_CLANG_TIDY)
+    set_target_properties(${target} PROPERTIES CXX_CLANG_TIDY clang-tidy)
+  endif()
+endfunction()
+
+function(oi_module name)
+  cmake_parse_arguments(M "" "NAMESPACE;DIR" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  if(NOT M_NAMESPACE)
+    set(M_NAMESPACE Engine)
+  endif()
+  if(NOT M_DIR)
+    set(M_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${M_DIR}/Private/*.cpp)
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${M_DIR}/Public/*.h)
+  add_library(${name} STATIC ${sources} ${headers})
+  add_library(${M_NAMESPACE}::${name} ALIAS ${name})
+  target_include_directories(${name}
+    PUBLIC $<BUILD_INTERFACE:${M_DIR}/Public> $<INSTALL_INTERFACE:include/${name}>
+    PRIVATE ${M_DIR}/Private)
+  target_link_libraries(${name} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
+  oi_warnings(${name})
+  # Self-registering classes and tags live in static initialisers: keep every object file.
+  set_property(GLOBAL APPEND PROPERTY OI_MODULES ${name})
+
+  if(OI_BUILD_TESTS AND EXISTS ${M_DIR}/Tests)
+    file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${M_DIR}/Tests/*.cpp)
+    if(tests)
+      add_executable(${name}Tests ${tests})
+      target_include_directories(${name}Tests PRIVATE ${M_DIR}/Private ${M_DIR}/Tests)
+      oi_link_whole(${name}Tests ${name} ${M_TEST_DEPS})
+      target_link_libraries(${name}Tests PRIVATE GTest::gmock GTest::gtest_main)
+      oi_warnings(${name}Tests)
+      add_test(NAME ${name}Tests COMMAND ${name}Tests)
+    endif()
+  endif()
+endfunction()
+
+# Link libraries whole so that their static registrations (classes, native tags) are kept.
+function(oi_link_whole target)
+  foreach(lib ${ARGN})
+    if(TARGET ${lib})
+      get_target_property(type ${lib} TYPE)
+      if(type STREQUAL "STATIC_LIBRARY")
+        target_link_libraries(${target} PRIVATE $<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>)
+        continue()
+      endif()
+    endif()
+    target_link_libraries(${target} PRIVATE ${lib})
+  endforeach()
+endfunction()
