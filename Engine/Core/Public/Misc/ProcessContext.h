@@ -81,3 +81,46 @@ public:
 private:
 	FProcessContext* Previous;
 };
+
+namespace UE::Core::Private
+{
+	// Per-process storage of every TProcessGlobal, keyed by the global's address.
+	struct FProcessGlobalSlots
+	{
+		std::unordered_map<const void*, std::shared_ptr<void>> Slots;
+		std::vector<std::shared_ptr<void>> Order;
+		~FProcessGlobalSlots()
+		{
+			while (!Order.empty())
+			{
+				Order.pop_back();
+			}
+		}
+	};
+}
+
+// A process-wide value declared like an ordinary static (for example a class's static delegate)
+// whose instance belongs to the current process: `FCoreDelegates::Foo->Broadcast()`.
+template <typename T>
+class TProcessGlobal
+{
+public:
+	TProcessGlobal() = default;
+	TProcessGlobal(const TProcessGlobal&) = delete;
+	TProcessGlobal& operator=(const TProcessGlobal&) = delete;
+
+	T& Get() const
+	{
+		auto& Slots = FProcessContext::Current().Get<UE::Core::Private::FProcessGlobalSlots>();
+		auto It = Slots.Slots.find(this);
+		if (It == Slots.Slots.end())
+		{
+			std::shared_ptr<void> Value = std::make_shared<T>();
+			Slots.Order.push_back(Value);
+			It = Slots.Slots.emplace(this, std::move(Value)).first;
+		}
+		return *static_cast<T*>(It->second.get());
+	}
+	T* operator->() const { return &Get(); }
+	T& operator*() const { return Get(); }
+};
