@@ -1,0 +1,426 @@
+#include "UObject/Object.h"
+
+#include "UObject/Class.h"
+#include "UObject/UObjectGlobals.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+DEFINE_LOG_CATEGORY(LogUObject);
+
+namespace UE::CoreUObject::Private
+{
+	// Every object of one process, and those that may have lost their last reference.
+	struct FObjectArray
+	{
+		TSet<UObject*> Objects;
+		std::vector<UObject*> Candidates;
+		std::unordered_map<const UClass*, int32> NameCounters;
+		bool bTearingDown = false;
+
+		~FObjectArray()
+		{
+			// Process end: every object goes, referenced or not. References between them are not
+			// released one by one (ReleaseStrongRef is a no-op from here on).
+			bTearingDown = true;
+			std::vector<UObject*> All(Objects.begin(), Objects.end());
+			// Newest first, so an object goes before the objects it was built from.
+			std::reverse(All.begin(), All.end());
+			for (UObject* Object : All)
+			{
+				Object->ConditionalBeginDestroy();
+			}
+			for (UObject* Object : All)
+			{
+				Object->Lifetime->Object = nullptr;
+			}
+			Objects.Empty();
+			for (UObject* Object : All)
+			{
+				delete Object;
+			}
+		}
+
+		void AddCandidate(UObject* Object)
+		{
+			if (!Object->bCandidate)
+			{
+				Object->bCandidate = true;
+				Candidates.push_back(Object);
+			}
+		}
+
+		void Free(UObject* Object)
+		{
+			Objects.Remove(Object);
+			Object->ConditionalBeginDestroy();
+			Object->Lifetime->Object = nullptr;
+			delete Object;
+		}
+
+		void Collect()
+		{
+			while (!Candidates.empty())
+			{
+				std::vector<UObject*> Batch;
+				Batch.swap(Candidates);
+				for (UObject* Object : Batch)
+				{
+					Object->bCandidate = false;
+					if (Object->StrongRefs == 0 && Object->RootCount == 0)
+					{
+						Free(Object);
+					}
+				}
+			}
+		}
+	};
+
+	// Null while the current process is tearing its objects down.
+	FObjectArray* FindObjectArray()
+	{
+		FProcessContext& Process = FProcessContext::Current();
+		FObjectArray* Array = Process.Find<FObjectArray>();
+		if (!Array && Process.IsShuttingDown())
+		{
+			return nullptr;
+		}
+		return Array ? Array : &Process.Get<FObjectArray>();
+	}
+
+	bool IsTearingDown(const UObject* Object)
+	{
+		const FProcessContext& Process = FProcessContext::Current();
+		return Process.IsShuttingDown() && !const_cast<FProcessContext&>(Process).Find<FObjectArray>();
+	}
+
+	void AddStrongRef(UObject* Object)
+	{
+		++Object->StrongRefs;
+	}
+
+	void ReleaseStrongRef(UObject* Object)
+	{
+		if (IsTearingDown(Object) || (Object->Owner && Object->Owner->bTearingDown))
+		{
+			return;
+		}
+		check(Object->StrongRefs > 0);
+		if (--Object->StrongRefs == 0 && Object->RootCount == 0 && Object->Owner)
+		{
+			Object->Owner->AddCandidate(Object);
+		}
+	}
+
+	// Class default objects of one process, kept alive for the process's life.
+	struct FClassDefaults
+	{
+		std::unordered_map<const UClass*, TObjectPtr<UObject>> Defaults;
+		TObjectPtr<UObject> TransientPackage;
+	};
+}
+
+using namespace UE::CoreUObject::Private;
+
+namespace
+{
+	thread_local FObjectConstruction* GConstruction = nullptr;
+
+}
+
+UClass* UObject::StaticClass()
+{
+	static UClass* Registered = []
+	{
+		UClass* NewClass = new UClass();
+		FReflectionRegistry::SetClassInfo(NewClass, "UObject", "/Script/CoreUObject", nullptr, CLASS_None);
+		NewClass->Factory = &MakeFactoryObject<UObject>;
+		return FReflectionRegistry::RegisterClass(NewClass);
+	}();
+	return Registered;
+}
+
+void UObject::StaticRegisterReflection(TClassBuilder<UObject>&)
+{
+}
+
+UObject::UObject() : Lifetime(std::make_shared<FObjectLifetime>())
+{
+	Lifetime->Object = this;
+	if (FObjectConstruction* Construction = GConstruction)
+	{
+		GConstruction = nullptr;
+		Name = Construction->Name;
+		Class = Construction->Class;
+		Flags = Construction->Flags;
+		if (Construction->Outer)
+		{
+			OuterLifetime = Construction->Outer->Lifetime;
+		}
+	}
+	else
+	{
+		// Built without NewObject (a test's stack object): it still has a class and a name.
+		Class = UObject::StaticClass();
+	}
+	Owner = FindObjectArray();
+	if (Owner)
+	{
+		Owner->Objects.Add(this);
+		Owner->AddCandidate(this);
+	}
+}
+
+UObject::~UObject()
+{
+	if (Lifetime->Object == this)
+	{
+		Lifetime->Object = nullptr;
+	}
+	if (Owner && !Owner->bTearingDown && Owner->Objects.Remove(this) > 0)
+	{
+		// Deleted directly rather than collected: drop it from the pending candidates too.
+		std::erase(Owner->Candidates, this);
+	}
+}
+
+UObject* UObject::GetOuter() const
+{
+	return OuterLifetime ? OuterLifetime->Object : nullptr;
+}
+
+FString UObject::GetPathName() const
+{
+	const UObject* Outer = GetOuter();
+	if (!Outer)
+	{
+		return GetName();
+	}
+	return Outer->GetPathName() + "." + GetName();
+}
+
+bool UObject::IsA(const UClass* SomeBase) const
+{
+	return Class && Class->IsChildOf(SomeBase);
+}
+
+UObject* UObject::GetTypedOuter(const UClass* Target) const
+{
+	for (UObject* Outer = GetOuter(); Outer; Outer = Outer->GetOuter())
+	{
+		if (Outer->IsA(Target))
+		{
+			return Outer;
+		}
+	}
+	return nullptr;
+}
+
+bool UObject::IsInOuter(const UObject* SomeOuter) const
+{
+	for (UObject* Outer = GetOuter(); Outer; Outer = Outer->GetOuter())
+	{
+		if (Outer == SomeOuter)
+		{
+			return true;
+		}
+	}
+	return false;
+}
+
+UWorld* UObject::GetWorld() const
+{
+	const UObject* Outer = GetOuter();
+	return Outer ? Outer->GetWorld() : nullptr;
+}
+
+void UObject::MarkAsGarbage()
+{
+	Lifetime->bGarbage = true;
+}
+
+bool UObject::IsGarbage() const
+{
+	return Lifetime->bGarbage;
+}
+
+void UObject::ConditionalBeginDestroy()
+{
+	if (bBegunDestroy)
+	{
+		return;
+	}
+	bBegunDestroy = true;
+	Lifetime->bGarbage = true;
+	BeginDestroy();
+}
+
+void UObject::AddToRoot()
+{
+	++RootCount;
+}
+
+void UObject::RemoveFromRoot()
+{
+	if (RootCount <= 0)
+	{
+		UE_LOG(LogUObject, Warning, "RemoveFromRoot: %s is not rooted", *GetName());
+		return;
+	}
+	if (--RootCount == 0 && StrongRefs == 0 && Owner && !Owner->bTearingDown)
+	{
+		Owner->AddCandidate(this);
+	}
+}
+
+bool UObject::CallFunctionByName(const FName& FunctionName)
+{
+	const FReflectedFunction* Function = Class ? Class->FindFunctionByName(FunctionName) : nullptr;
+	if (!Function || !Function->CallWithoutArguments)
+	{
+		return false;
+	}
+	Function->CallWithoutArguments(this);
+	return true;
+}
+
+void UObject::LoadConfig()
+{
+	LoadObjectConfig(this);
+}
+
+uint32 GetTypeHash(const UObject* Object)
+{
+	return GetTypeHash(static_cast<const void*>(Object));
+}
+
+std::shared_ptr<FObjectLifetime> GetObjectLifetime(const UObject* Object)
+{
+	return Object ? Object->GetLifetime() : nullptr;
+}
+
+const std::any* FindReflectedFunction(const UObject* Object, const FName& FunctionName)
+{
+	if (!Object || !Object->GetClass())
+	{
+		return nullptr;
+	}
+	const FReflectedFunction* Function = Object->GetClass()->FindFunctionByName(FunctionName);
+	return Function ? &Function->Invoker : nullptr;
+}
+
+UObject* FObjectConstruction::Construct(UClass* Class, UObject* Outer, FName Name, EObjectFlags Flags)
+{
+	if (!Class || !Class->CanBeInstantiated())
+	{
+		UE_LOG(LogUObject, Error, "Cannot create an object of class %s", Class ? *Class->GetName() : "None");
+		return nullptr;
+	}
+	if (!FindObjectArray())
+	{
+		UE_LOG(LogUObject, Error, "Cannot create an object of class %s while the process shuts down", *Class->GetName());
+		return nullptr;
+	}
+	if (!Outer && !(Flags & RF_ClassDefaultObject) && Class != UPackage::StaticClass())
+	{
+		Outer = GetTransientPackage();
+	}
+	FObjectConstruction Construction{Class, Outer, Name.IsNone() ? MakeUniqueObjectName(Outer, Class) : Name, Flags};
+	FObjectConstruction* Previous = GConstruction;
+	GConstruction = &Construction;
+	UObject* Object = Class->Factory();
+	GConstruction = Previous;
+	if (Object->Class->HasAnyClassFlags(CLASS_Config | CLASS_PerObjectConfig))
+	{
+		LoadObjectConfig(Object);
+	}
+	Object->PostInitProperties();
+	return Object;
+}
+
+UObject* GetTransientPackage()
+{
+	FClassDefaults& Defaults = FProcessContext::Current().Get<FClassDefaults>();
+	if (!Defaults.TransientPackage)
+	{
+		Defaults.TransientPackage = NewObject<UPackage>(nullptr, nullptr, FName("/Engine/Transient"));
+	}
+	return Defaults.TransientPackage.Get();
+}
+
+FName MakeUniqueObjectName(UObject* Outer, const UClass* Class)
+{
+	FObjectArray* Array = FindObjectArray();
+	const int32 Number = Array ? Array->NameCounters[Class]++ : 0;
+	return FName(FString::Printf("%s_%d", *Class->GetName(), Number));
+}
+
+UObject* UClass::GetDefaultObject(bool bCreateIfNeeded) const
+{
+	FClassDefaults& Defaults = FProcessContext::Current().Get<FClassDefaults>();
+	const auto Found = Defaults.Defaults.find(this);
+	if (Found != Defaults.Defaults.end())
+	{
+		return Found->second.Get();
+	}
+	if (!bCreateIfNeeded || !CanBeInstantiated())
+	{
+		return nullptr;
+	}
+	UObject* Default = FObjectConstruction::Construct(const_cast<UClass*>(this), nullptr, FName(FString("Default__") + GetName()), RF_ClassDefaultObject);
+	if (Default)
+	{
+		Defaults.Defaults.emplace(this, TObjectPtr<UObject>(Default));
+	}
+	return Default;
+}
+
+void CollectGarbage()
+{
+	if (FObjectArray* Array = FindObjectArray())
+	{
+		Array->Collect();
+	}
+}
+
+int32 GetNumLiveObjects()
+{
+	FObjectArray* Array = FindObjectArray();
+	return Array ? Array->Objects.Num() : 0;
+}
+
+int32 GetNumRootedObjects()
+{
+	FObjectArray* Array = FindObjectArray();
+	int32 Count = 0;
+	if (Array)
+	{
+		for (UObject* Object : Array->Objects)
+		{
+			Count += Object->IsRooted() ? 1 : 0;
+		}
+	}
+	return Count;
+}
+
+TArray<UObject*> GetObjectsOfClass(const UClass* Class)
+{
+	TArray<UObject*> Out;
+	if (FObjectArray* Array = FindObjectArray())
+	{
+		for (UObject* Object : Array->Objects)
+		{
+			if (Object->IsA(Class) && !Object->HasAnyFlags(RF_ClassDefaultObject))
+			{
+				Out.Add(Object);
+			}
+		}
+	}
+	return Out;
+}
+
+IMPLEMENT_UCLASS(UPackage, "/Script/CoreUObject", CLASS_None)
+{
+}
