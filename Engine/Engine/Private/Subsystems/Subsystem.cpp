@@ -1,0 +1,5 @@
+#include "Subsystems/Subsystem.h"
+
+IMPLEMENT_UCLASS(USubsystem, "/Script/Engine", CLASS_Abstract)
+{
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "CoreUObject.h"
+#include "Subsystems/GameInstanceSubsystem.h"
+
+class APlayerController;
+class UEngine;
+class UGameViewportClient;
+class ULocalPlayer;
+class UWorld;
+
+// The game's lasting state in one process: it outlives the worlds (maps) it travels between and
+// owns the game-instance subsystems, the local players and the game viewport client.
+//
+// Init creates and initialises the subsystems; Shutdown deinitialises them in reverse order.
+// The process creates the game instance with the engine as outer, calls Init, creates the first
+// local player and loads the first map.
+class UGameInstance : public UObject
+{
+	DECLARE_UCLASS(UGameInstance, UObject)
+public:
+	UGameInstance();
+
+	virtual void Init();
+	virtual void Shutdown();
+	bool IsInitialized() const { return bInitialized; }
+
+	// The current world (map); null before the first world exists and after shutdown.
+	UWorld* GetWorld() const override;
+	UEngine* GetEngine() const;
+
+	// The subsystem of class T, or of the subclass that replaced it; null when there is none.
+	template <typename T>
+	T* GetSubsystem() const
+	{
+		return SubsystemCollection.GetSubsystem<T>();
+	}
+	template <typename T>
+	static T* GetSubsystem(const UGameInstance* GameInstance)
+	{
+		return GameInstance ? GameInstance->GetSubsystem<T>() : nullptr;
+	}
+	UGameInstanceSubsystem* GetSubsystemBase(const UClass* SubsystemClass) const;
+	template <typename T>
+	TArray<T*> GetSubsystemArray() const
+	{
+		return SubsystemCollection.GetSubsystemArray<T>();
+	}
+
+	bool IsDedicatedServerInstance() const { return bDedicatedServer; }
+	void SetDedicatedServerInstance(bool bInDedicatedServer) { bDedicatedServer = bInDedicatedServer; }
+
+	// Local players, in the order they were added; the index is the local player index.
+	const TArray<TObjectPtr<ULocalPlayer>>& GetLocalPlayers() const { return LocalPlayers; }
+	int32 GetNumLocalPlayers() const { return LocalPlayers.Num(); }
+	ULocalPlayer* GetLocalPlayerByIndex(int32 Index) const;
+	ULocalPlayer* GetFirstGamePlayer() const;
+	// The first local player controller of World (or of the current world when null).
+	APlayerController* GetFirstLocalPlayerController(const UWorld* World = nullptr) const;
+	// The first local player's controller; with bRequiresValidUniqueId, only when its player
+	// state carries a valid unique id.
+	APlayerController* GetPrimaryPlayerController(bool bRequiresValidUniqueId = true) const;
+
+	UGameViewportClient* GetGameViewportClient() const { return ViewportClient.Get(); }
+
+	// The process's start-up and travel use these; game code travels through UWorld and
+	// APlayerController.
+	void SetCurrentWorld(UWorld* NewWorld);
+	void SetGameViewportClient(UGameViewportClient* NewViewportClient);
+
+protected:
+	TArray<TObjectPtr<ULocalPlayer>> LocalPlayers;
+
+private:
+	friend class ULocalPlayer;
+
+	FSubsystemCollection<UGameInstanceSubsystem> SubsystemCollection;
+	TObjectPtr<UWorld> CurrentWorld;
+	TObjectPtr<UGameViewportClient> ViewportClient;
+	bool bDedicatedServer = false;
+	bool bInitialized = false;
+};
