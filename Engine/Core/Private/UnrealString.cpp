@@ -512,7 +512,7 @@ uint8 TCharToNibble(char C)
 
 bool IsHexText(const FString& Text)
 {
-	if (Text.Len() % 2 != 0)
+	if (Text.IsEmpty())
 	{
 		return false;
 	}
@@ -532,12 +532,18 @@ int32 HexToBytes(const FString& Hex, uint8* OutBytes)
 	{
 		return 0;
 	}
-	const int32 Count = Hex.Len() / 2;
-	for (int32 I = 0; I < Count; ++I)
+	const int32 Len = Hex.Len();
+	int32 Read = 0;
+	int32 Written = 0;
+	if (Len % 2 != 0)
 	{
-		OutBytes[I] = static_cast<uint8>((TCharToNibble(Hex[2 * I]) << 4) | TCharToNibble(Hex[2 * I + 1]));
+		OutBytes[Written++] = TCharToNibble(Hex[Read++]);
 	}
-	return Count;
+	for (; Read < Len; Read += 2)
+	{
+		OutBytes[Written++] = static_cast<uint8>((TCharToNibble(Hex[Read]) << 4) | TCharToNibble(Hex[Read + 1]));
+	}
+	return Written;
 }
 
 FString LexToString(bool Value) { return Value ? FString("true") : FString("false"); }

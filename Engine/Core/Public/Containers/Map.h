@@ -70,6 +70,10 @@ public:
 	}
 	TMap& operator=(TMap&& Other) noexcept
 	{
+		if (this == &Other)
+		{
+			return *this;
+		}
 		// list nodes keep their addresses when the list moves, so the index stays valid.
 		Entries = std::move(Other.Entries);
 		Index = std::move(Other.Index);

@@ -48,6 +48,10 @@ public:
 	}
 	TSet& operator=(TSet&& Other) noexcept
 	{
+		if (this == &Other)
+		{
+			return *this;
+		}
 		Entries = std::move(Other.Entries);
 		Index = std::move(Other.Index);
 		Other.Entries.clear();

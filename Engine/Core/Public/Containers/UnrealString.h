@@ -120,9 +120,11 @@ struct FCString
 
 // Upper-case hexadecimal text of the bytes.
 FString BytesToHex(const uint8* Bytes, int32 Count);
-// Either case; returns the number of bytes written. Odd-length text or a non-hex digit writes
-// nothing and returns 0: check with IsHexText first where the caller must tell them apart.
+// Digits in either case, two per byte, high digit first; with an odd number of digits the first
+// digit alone makes the first byte ("ABC" is 0x0A 0xBC). OutBytes needs (Len + 1) / 2 bytes.
+// Returns the number of bytes written; text with a non-hex character writes nothing and returns 0.
 int32 HexToBytes(const FString& Hex, uint8* OutBytes);
+// True when every character is a hexadecimal digit (and the text is not empty).
 bool IsHexText(const FString& Text);
 bool CheckTCharIsHex(char C);
 uint8 TCharToNibble(char C);

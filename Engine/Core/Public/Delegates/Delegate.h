@@ -292,9 +292,13 @@ public:
 		{
 			if (!Entry.bRemoved && Entry.Delegate.IsBoundToObject(Object))
 			{
-				MarkRemoved(Entry);
+				Entry.bRemoved = true;
 				++Removed;
 			}
+		}
+		if (Removed > 0)
+		{
+			CompactWhenIdle();
 		}
 		return Removed;
 	}
@@ -302,8 +306,9 @@ public:
 	{
 		for (FEntry& Entry : Entries)
 		{
-			MarkRemoved(Entry);
+			Entry.bRemoved = true;
 		}
+		CompactWhenIdle();
 	}
 	bool IsBound() const
 	{
@@ -369,6 +374,11 @@ private:
 	void MarkRemoved(FEntry& Entry)
 	{
 		Entry.bRemoved = true;
+		CompactWhenIdle();
+	}
+	// Removed entries stay in place while a broadcast walks them; never compact inside a loop over Entries.
+	void CompactWhenIdle()
+	{
 		if (BroadcastDepth > 0)
 		{
 			bNeedsCompaction = true;
@@ -390,7 +400,7 @@ private:
 };
 
 // Blueprint-assignable multicast delegate: listeners are object functions, identified by object
-// and function name, and held weakly.
+// and function name, and held weakly. Broadcasting follows the multicast rules above.
 template <typename... ParamTypes>
 class TDynamicMulticastDelegate
 {
@@ -416,8 +426,13 @@ public:
 	void __Internal_RemoveDynamic(UserClass* Object, MethodType, const char* FunctionName)
 	{
 		const FName Name = ShortFunctionName(FunctionName);
-		Listeners.RemoveAll([&](const FListener& L) { return L.Object == static_cast<const void*>(static_cast<const UObject*>(Object)) && L.FunctionName == Name; });
-		Rebuild();
+		const void* Identity = static_cast<const void*>(static_cast<const UObject*>(Object));
+		RemoveWhere([&](const FListener& L) { return L.Object == Identity && L.FunctionName == Name; });
+	}
+	template <typename UserClass, typename MethodType>
+	bool __Internal_IsAlreadyBound(UserClass* Object, MethodType, const char* FunctionName) const
+	{
+		return __Internal_IsAlreadyBound(Object, ShortFunctionName(FunctionName));
 	}
 	template <typename UserClass>
 	bool __Internal_IsAlreadyBound(UserClass* Object, const FName& FunctionName) const
@@ -437,13 +452,12 @@ public:
 	}
 	void RemoveAll(const void* Object)
 	{
-		Listeners.RemoveAll([&](const FListener& L) { return L.Object == Object; });
-		Rebuild();
+		RemoveWhere([&](const FListener& L) { return L.Object == Object; });
 	}
 	void Clear()
 	{
 		Listeners.Reset();
-		Rebuild();
+		Invocation.Clear();
 	}
 	bool IsBound() const { return Invocation.IsBound(); }
 	void Broadcast(ParamTypes... Params) const { Invocation.Broadcast(Params...); }
@@ -453,7 +467,7 @@ private:
 	{
 		const void* Object;
 		FName FunctionName;
-		FDelegate Delegate;
+		FDelegateHandle Handle;
 	};
 	static FName ShortFunctionName(const char* Qualified)
 	{
@@ -469,28 +483,31 @@ private:
 		{
 			return;
 		}
-		Listeners.Add(FListener{static_cast<const void*>(static_cast<const UObject*>(Object)), FunctionName, Delegate});
-		Handles.Add(Invocation.Add(std::move(Delegate)));
+		const FDelegateHandle Handle = Invocation.Add(std::move(Delegate));
+		Listeners.Add(FListener{static_cast<const void*>(static_cast<const UObject*>(Object)), FunctionName, Handle});
 	}
-	void Rebuild()
+	// Removes only the matching listeners, so a removal during a broadcast spares the others.
+	template <typename Predicate>
+	void RemoveWhere(Predicate Matches)
 	{
-		Invocation.Clear();
-		Handles.Reset();
 		for (const FListener& L : Listeners)
 		{
-			Handles.Add(Invocation.Add(L.Delegate));
+			if (Matches(L))
+			{
+				Invocation.Remove(L.Handle);
+			}
 		}
+		Listeners.RemoveAll(Matches);
 	}
 
 	TArray<FListener> Listeners;
-	TArray<FDelegateHandle> Handles;
 	TMulticastDelegate<void(ParamTypes...)> Invocation;
 };
 
 #define AddDynamic(UserObject, FuncName) __Internal_AddDynamic(UserObject, FuncName, #FuncName)
 #define AddUniqueDynamic(UserObject, FuncName) __Internal_AddUniqueDynamic(UserObject, FuncName, #FuncName)
 #define RemoveDynamic(UserObject, FuncName) __Internal_RemoveDynamic(UserObject, FuncName, #FuncName)
-#define IsAlreadyBound(UserObject, FuncName) __Internal_IsAlreadyBound(UserObject, FName(#FuncName))
+#define IsAlreadyBound(UserObject, FuncName) __Internal_IsAlreadyBound(UserObject, FuncName, #FuncName)
 
 // Declaration macros in the engine's spelling.
 #define FUNC_DECLARE_DELEGATE(Name, Ret, ...) using Name = TDelegate<Ret(__VA_ARGS__)>;

@@ -91,6 +91,8 @@ namespace UE::Core::Private
 		std::vector<std::shared_ptr<void>> Order;
 		~FProcessGlobalSlots()
 		{
+			// Drop the look-up references first so that Order alone decides: last created, first destroyed.
+			Slots.clear();
 			while (!Order.empty())
 			{
 				Order.pop_back();
