@@ -2,7 +2,9 @@
 #           [TEST_DEPS <targets...>])
 # One static library per module: Public/ is the interface, Private/ the rest, and Tests/ becomes
 # the <Name>Tests executable registered with CTest. Sources are globbed so that adding a class
-# means adding its files only.
+# means adding its files only. Every module is installed into the OnlineIntegration package.
+include(GNUInstallDirs)
+
 function(oi_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unused-parameter
     -Wno-missing-field-initializers)
@@ -36,6 +38,15 @@ function(oi_module name)
   # Self-registering classes and tags live in static initialisers: keep every object file.
   set_property(GLOBAL APPEND PROPERTY OI_MODULES ${name})
 
+  # Installed as <ns>::<Name> in the one exported package; the headers keep their Public/ layout
+  # under include/<Name>, matching the INSTALL_INTERFACE include directory above.
+  set_target_properties(${name} PROPERTIES EXPORT_NAME ${M_NAMESPACE}::${name})
+  install(TARGETS ${name} EXPORT OnlineIntegrationTargets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  if(EXISTS ${M_DIR}/Public)
+    install(DIRECTORY ${M_DIR}/Public/ DESTINATION include/${name})
+  endif()
+
   if(OI_BUILD_TESTS AND EXISTS ${M_DIR}/Tests)
     file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${M_DIR}/Tests/*.cpp)
     if(tests)
@@ -49,16 +60,25 @@ function(oi_module name)
   endif()
 endfunction()
 
-# Link libraries whole so that their static registrations (classes, native tags) are kept.
+# Link libraries whole so that their static registrations (classes, native tags) are kept: the
+# library's object files go into the target itself, and the library is linked as usual for its
+# usage requirements (its archive then adds nothing, every symbol being defined already). Unlike
+# --whole-archive this stays correct when a library also arrives as another's dependency.
 function(oi_link_whole target)
+  get_property(linked TARGET ${target} PROPERTY OI_WHOLE_LINKED)
   foreach(lib ${ARGN})
     if(TARGET ${lib})
-      get_target_property(type ${lib} TYPE)
-      if(type STREQUAL "STATIC_LIBRARY")
-        target_link_libraries(${target} PRIVATE $<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>)
-        continue()
+      get_target_property(real ${lib} ALIASED_TARGET)
+      if(NOT real)
+        set(real ${lib})
+      endif()
+      get_target_property(type ${real} TYPE)
+      if(type STREQUAL "STATIC_LIBRARY" AND NOT real IN_LIST linked)
+        target_sources(${target} PRIVATE $<TARGET_OBJECTS:${real}>)
+        list(APPEND linked ${real})
       endif()
     endif()
     target_link_libraries(${target} PRIVATE ${lib})
   endforeach()
+  set_property(TARGET ${target} PROPERTY OI_WHOLE_LINKED ${linked})
 endfunction()
