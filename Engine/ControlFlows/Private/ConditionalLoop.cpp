@@ -1,0 +1,30 @@
+#include "ConditionalLoop.h"
+
+#include "ControlFlow.h"
+
+FConditionalLoop::FConditionalLoop(FPrivateToken, const FString& InLoopName)
+	: LoopName(InLoopName)
+{
+}
+
+FControlFlow& FConditionalLoop::CheckConditionFirst()
+{
+	bRunLoopFirst = false;
+	return GetOrMakePassFlow();
+}
+
+FControlFlow& FConditionalLoop::RunLoopFirst()
+{
+	bRunLoopFirst = true;
+	return GetOrMakePassFlow();
+}
+
+FControlFlow& FConditionalLoop::GetOrMakePassFlow()
+{
+	if (!PassFlow)
+	{
+		PassFlow = MakeShared<FControlFlow>(LoopName);
+		PassFlow->bIsSubFlow = true;
+	}
+	return *PassFlow;
+}
