@@ -170,22 +170,38 @@ FString UEnum::GetNameStringByValue(int64 Value) const
 	return FString();
 }
 
-int64 UEnum::GetValueByNameString(const FString& ValueName) const
+int32 UEnum::GetIndexByNameString(const FString& ValueName) const
 {
-	FString Short = ValueName;
-	int32 At = Short.Find("::", ESearchCase::CaseSensitive, ESearchDir::FromEnd);
+	FString Short = ValueName.TrimStartAndEnd();
+	const int32 At = Short.Find("::", ESearchCase::CaseSensitive, ESearchDir::FromEnd);
 	if (At != INDEX_NONE)
 	{
+		// "EFoo::Value" names this enumeration's value only.
+		if (!Short.Left(At).Equals(Name.ToString(), ESearchCase::IgnoreCase))
+		{
+			return INDEX_NONE;
+		}
 		Short = Short.Mid(At + 2);
 	}
-	for (const FEntry& Entry : Entries)
+	for (int32 Index = 0; Index < Entries.Num(); ++Index)
 	{
-		if (Entry.Name.ToString() == Short)
+		if (Entries[Index].Name.ToString() == Short)
 		{
-			return Entry.Value;
+			return Index;
 		}
 	}
 	return INDEX_NONE;
+}
+
+int64 UEnum::GetValueByNameString(const FString& ValueName) const
+{
+	const int32 Index = GetIndexByNameString(ValueName);
+	return Index == INDEX_NONE ? INDEX_NONE : Entries[Index].Value;
+}
+
+FString UEnum::GetPathName() const
+{
+	return Package.ToString() + "." + Name.ToString();
 }
 
 bool UEnum::IsValidEnumValue(int64 Value) const

@@ -13,12 +13,63 @@ DEFINE_LOG_CATEGORY(LogUObject);
 namespace UE::CoreUObject::Private
 {
 	// Every object of one process, and those that may have lost their last reference.
+	// Objects by (outer, name), for unique names and FindObject. The outer is identified by its
+	// lifetime record, which its inner objects keep alive, so a freed outer's address being reused
+	// cannot mix up two outers.
+	struct FObjectNameKey
+	{
+		const FObjectLifetime* Outer;
+		uint32 Name;
+		friend bool operator==(const FObjectNameKey& A, const FObjectNameKey& B) { return A.Outer == B.Outer && A.Name == B.Name; }
+	};
+	struct FObjectNameKeyHash
+	{
+		std::size_t operator()(const FObjectNameKey& Key) const { return HashCombine(GetTypeHash(Key.Outer), Key.Name); }
+	};
+
 	struct FObjectArray
 	{
 		TSet<UObject*> Objects;
 		std::vector<UObject*> Candidates;
 		std::unordered_map<const UClass*, int32> NameCounters;
+		std::unordered_multimap<FObjectNameKey, UObject*, FObjectNameKeyHash> ObjectsByName;
 		bool bTearingDown = false;
+
+		static FObjectNameKey NameKey(const UObject* Object) { return FObjectNameKey{Object->OuterLifetime.get(), Object->Name.GetComparisonIndex()}; }
+
+		void Track(UObject* Object)
+		{
+			Objects.Add(Object);
+			ObjectsByName.emplace(NameKey(Object), Object);
+			AddCandidate(Object);
+		}
+
+		void Untrack(UObject* Object)
+		{
+			Objects.Remove(Object);
+			const auto Range = ObjectsByName.equal_range(NameKey(Object));
+			for (auto It = Range.first; It != Range.second; ++It)
+			{
+				if (It->second == Object)
+				{
+					ObjectsByName.erase(It);
+					break;
+				}
+			}
+		}
+
+		UObject* FindByName(const FObjectLifetime* Outer, const FName& Name) const
+		{
+			const auto Range = ObjectsByName.equal_range(FObjectNameKey{Outer, Name.GetComparisonIndex()});
+			for (auto It = Range.first; It != Range.second; ++It)
+			{
+				if (!It->second->IsGarbage())
+				{
+					return It->second;
+				}
+			}
+			return nullptr;
+		}
 
 		~FObjectArray()
 		{
@@ -37,6 +88,7 @@ namespace UE::CoreUObject::Private
 				Object->Lifetime->Object = nullptr;
 			}
 			Objects.Empty();
+			ObjectsByName.clear();
 			for (UObject* Object : All)
 			{
 				delete Object;
@@ -54,7 +106,7 @@ namespace UE::CoreUObject::Private
 
 		void Free(UObject* Object)
 		{
-			Objects.Remove(Object);
+			Untrack(Object);
 			Object->ConditionalBeginDestroy();
 			Object->Lifetime->Object = nullptr;
 			delete Object;
@@ -162,14 +214,15 @@ UObject::UObject() : Lifetime(std::make_shared<FObjectLifetime>())
 	}
 	else
 	{
-		// Built without NewObject (a test's stack object): it still has a class and a name.
+		// Built without NewObject (a test's stack object): it has a class but belongs to whoever
+		// built it, so the collector neither tracks nor frees it.
 		Class = UObject::StaticClass();
+		return;
 	}
 	Owner = FindObjectArray();
 	if (Owner)
 	{
-		Owner->Objects.Add(this);
-		Owner->AddCandidate(this);
+		Owner->Track(this);
 	}
 }
 
@@ -179,11 +232,17 @@ UObject::~UObject()
 	{
 		Lifetime->Object = nullptr;
 	}
-	if (Owner && !Owner->bTearingDown && Owner->Objects.Remove(this) > 0)
+	if (Owner && !Owner->bTearingDown && Owner->Objects.Contains(this))
 	{
 		// Deleted directly rather than collected: drop it from the pending candidates too.
+		Owner->Untrack(this);
 		std::erase(Owner->Candidates, this);
 	}
+}
+
+FString UObject::GetFullName() const
+{
+	return (Class ? Class->GetName() : FString("None")) + " " + GetPathName();
 }
 
 UObject* UObject::GetOuter() const
@@ -313,9 +372,15 @@ const std::any* FindReflectedFunction(const UObject* Object, const FName& Functi
 
 UObject* FObjectConstruction::Construct(UClass* Class, UObject* Outer, FName Name, EObjectFlags Flags)
 {
-	if (!Class || !Class->CanBeInstantiated())
+	if (!Class || !Class->Factory)
 	{
 		UE_LOG(LogUObject, Error, "Cannot create an object of class %s", Class ? *Class->GetName() : "None");
+		return nullptr;
+	}
+	// Abstract classes still get their class default object.
+	if (Class->HasAnyClassFlags(CLASS_Abstract) && !(Flags & RF_ClassDefaultObject))
+	{
+		UE_LOG(LogUObject, Error, "Cannot create an object of abstract class %s", *Class->GetName());
 		return nullptr;
 	}
 	if (!FindObjectArray())
@@ -353,8 +418,31 @@ UObject* GetTransientPackage()
 FName MakeUniqueObjectName(UObject* Outer, const UClass* Class)
 {
 	FObjectArray* Array = FindObjectArray();
-	const int32 Number = Array ? Array->NameCounters[Class]++ : 0;
-	return FName(FString::Printf("%s_%d", *Class->GetName(), Number));
+	if (!Array)
+	{
+		return FName(FString::Printf("%s_0", *Class->GetName()));
+	}
+	const FObjectLifetime* OuterKey = Outer ? Outer->GetLifetime().get() : nullptr;
+	for (;;)
+	{
+		// Skips names an object was given explicitly in the same outer.
+		const FName Candidate(FString::Printf("%s_%d", *Class->GetName(), Array->NameCounters[Class]++));
+		if (!Array->FindByName(OuterKey, Candidate))
+		{
+			return Candidate;
+		}
+	}
+}
+
+UObject* StaticFindObject(const UClass* Class, UObject* Outer, const FString& Name)
+{
+	FObjectArray* Array = FindObjectArray();
+	if (!Array || Name.IsEmpty())
+	{
+		return nullptr;
+	}
+	UObject* Found = Array->FindByName(Outer ? Outer->GetLifetime().get() : nullptr, FName(Name));
+	return Found && (!Class || Found->IsA(Class)) ? Found : nullptr;
 }
 
 UObject* UClass::GetDefaultObject(bool bCreateIfNeeded) const
@@ -365,7 +453,7 @@ UObject* UClass::GetDefaultObject(bool bCreateIfNeeded) const
 	{
 		return Found->second.Get();
 	}
-	if (!bCreateIfNeeded || !CanBeInstantiated())
+	if (!bCreateIfNeeded || !Factory)
 	{
 		return nullptr;
 	}

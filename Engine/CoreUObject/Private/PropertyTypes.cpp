@@ -2,7 +2,9 @@
 
 #include "UObject/Class.h"
 
+#include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 
 namespace UE::CoreUObject::Private
@@ -71,11 +73,13 @@ namespace UE::CoreUObject::Private
 			}
 			else if (C == ',' && Depth == 0)
 			{
-				const FString Item = Current.TrimStartAndEnd();
-				if (!Item.IsEmpty())
+				FString Item = Current.TrimStartAndEnd();
+				if (Item.IsEmpty())
 				{
-					OutItems.Add(Item);
+					// "(a,,b)" and "(,a)" are typing errors, not empty elements.
+					return false;
 				}
+				OutItems.Add(std::move(Item));
 				Current.Reset();
 				continue;
 			}
@@ -85,10 +89,11 @@ namespace UE::CoreUObject::Private
 		{
 			return false;
 		}
-		const FString Item = Current.TrimStartAndEnd();
+		// An empty last item is "()" or a trailing comma, both accepted.
+		FString Item = Current.TrimStartAndEnd();
 		if (!Item.IsEmpty())
 		{
-			OutItems.Add(Item);
+			OutItems.Add(std::move(Item));
 		}
 		return true;
 	}
@@ -132,16 +137,15 @@ namespace UE::CoreUObject::Private
 		const FString Trimmed = UnquoteText(Text);
 		if (Enum)
 		{
-			const int64 Value = Enum->GetValueByNameString(Trimmed);
-			if (Value != INDEX_NONE || Enum->IsValidEnumValue(INDEX_NONE))
+			const int32 Index = Enum->GetIndexByNameString(Trimmed);
+			if (Index != INDEX_NONE)
 			{
-				if (Value != INDEX_NONE)
-				{
-					OutValue = Value;
-					return true;
-				}
+				OutValue = Enum->GetValueByIndex(Index);
+				return true;
 			}
 		}
+		// A number is accepted when it is one of the enumeration's values (any number for an
+		// enumeration that registered no names).
 		int64 Number = 0;
 		if (!ParseIntegerText(Trimmed, Number) || (Enum && !Enum->IsValidEnumValue(Number)))
 		{
@@ -187,6 +191,20 @@ namespace UE::CoreUObject::Private
 		return false;
 	}
 
+	namespace
+	{
+		// Decimal, or hexadecimal after "0x"; a leading zero does not mean octal.
+		int32 NumberBase(const char*& Digits)
+		{
+			if (Digits[0] == '0' && (Digits[1] == 'x' || Digits[1] == 'X'))
+			{
+				Digits += 2;
+				return 16;
+			}
+			return 10;
+		}
+	}
+
 	bool ParseIntegerText(const FString& Text, int64& Out)
 	{
 		const FString T = UnquoteText(Text);
@@ -194,28 +212,50 @@ namespace UE::CoreUObject::Private
 		{
 			return false;
 		}
-		char* End = nullptr;
-		errno = 0;
-		const long long Value = std::strtoll(*T, &End, 0);
-		if (errno == ERANGE || End == *T || *End != '\0')
+		const char* Start = *T;
+		const bool bNegative = *Start == '-';
+		if (*Start == '-' || *Start == '+')
+		{
+			++Start;
+		}
+		const int32 Base = NumberBase(Start);
+		if (!((*Start >= '0' && *Start <= '9') || (Base == 16 && std::isxdigit(static_cast<unsigned char>(*Start)))))
 		{
 			return false;
 		}
-		Out = static_cast<int64>(Value);
+		char* End = nullptr;
+		errno = 0;
+		const unsigned long long Magnitude = std::strtoull(Start, &End, Base);
+		if (errno == ERANGE || *End != '\0')
+		{
+			return false;
+		}
+		const unsigned long long Limit = bNegative ? 9223372036854775808ull : 9223372036854775807ull;
+		if (Magnitude > Limit)
+		{
+			return false;
+		}
+		Out = bNegative ? static_cast<int64>(0ull - Magnitude) : static_cast<int64>(Magnitude);
 		return true;
 	}
 
 	bool ParseUnsignedText(const FString& Text, uint64& Out)
 	{
 		const FString T = UnquoteText(Text);
-		if (T.IsEmpty() || T[0] == '-')
+		const char* Start = *T;
+		if (*Start == '+')
+		{
+			++Start;
+		}
+		const int32 Base = NumberBase(Start);
+		if (!((*Start >= '0' && *Start <= '9') || (Base == 16 && std::isxdigit(static_cast<unsigned char>(*Start)))))
 		{
 			return false;
 		}
 		char* End = nullptr;
 		errno = 0;
-		const unsigned long long Value = std::strtoull(*T, &End, 0);
-		if (errno == ERANGE || End == *T || *End != '\0')
+		const unsigned long long Value = std::strtoull(Start, &End, Base);
+		if (errno == ERANGE || *End != '\0')
 		{
 			return false;
 		}
@@ -226,18 +266,79 @@ namespace UE::CoreUObject::Private
 	bool ParseFloatText(const FString& Text, double& Out)
 	{
 		const FString T = UnquoteText(Text);
-		if (T.IsEmpty())
+		if (T.IsEmpty() || std::isspace(static_cast<unsigned char>(T[0])))
 		{
 			return false;
 		}
 		char* End = nullptr;
+		errno = 0;
 		const double Value = std::strtod(*T, &End);
-		// Allow the "1.5f" suffix the engine writes.
-		if (End == *T || (*End != '\0' && !((*End == 'f' || *End == 'F') && End[1] == '\0')))
+		// Allow the "1.5f" suffix the engine writes; infinities and NaN are no setting's value.
+		if (End == *T || (*End != '\0' && !((*End == 'f' || *End == 'F') && End[1] == '\0')) || !std::isfinite(Value))
 		{
 			return false;
 		}
 		Out = Value;
+		return true;
+	}
+
+	FString QuoteText(const FString& Text)
+	{
+		FString Out("\"");
+		for (const char C : Text)
+		{
+			if (C == '"' || C == '\\')
+			{
+				Out.AppendChar('\\');
+			}
+			Out.AppendChar(C);
+		}
+		Out.AppendChar('"');
+		return Out;
+	}
+
+	bool ImportTextLiteral(const FString& Text, FText& Out)
+	{
+		const FString Trimmed = Text.TrimStartAndEnd();
+		struct FMacro
+		{
+			const char* Name;
+			int32 NumArguments;
+		};
+		static constexpr FMacro Macros[] = {{"NSLOCTEXT", 3}, {"LOCTEXT", 2}, {"INVTEXT", 1}};
+		for (const FMacro& Macro : Macros)
+		{
+			const FString Name(Macro.Name);
+			if (!Trimmed.StartsWith(Name, ESearchCase::CaseSensitive) || !Trimmed.Mid(Name.Len()).TrimStart().StartsWith("("))
+			{
+				continue;
+			}
+			TArray<FString> Arguments;
+			if (!SplitStructText(Trimmed.Mid(Name.Len()), Arguments) || Arguments.Num() != Macro.NumArguments)
+			{
+				return false;
+			}
+			for (const FString& Argument : Arguments)
+			{
+				if (Argument.Len() < 2 || Argument[0] != '"' || Argument[Argument.Len() - 1] != '"')
+				{
+					return false;
+				}
+			}
+			const FString Source = UnquoteText(Arguments.Last());
+			if (Macro.NumArguments == 1)
+			{
+				Out = FText::AsCultureInvariant(Source);
+			}
+			else
+			{
+				const FString Namespace = Macro.NumArguments == 3 ? UnquoteText(Arguments[0]) : FString();
+				const FString Key = UnquoteText(Arguments[Macro.NumArguments - 2]);
+				Out = FText::FromLocalized(*Namespace, *Key, *Source);
+			}
+			return true;
+		}
+		Out = FText::FromString(UnquoteText(Trimmed));
 		return true;
 	}
 }

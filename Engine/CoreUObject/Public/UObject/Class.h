@@ -67,6 +67,20 @@ class UScriptStruct : public UStruct
 {
 public:
 	SIZE_T GetStructureSize() const { return Size; }
+	// The structure this one derives from (see TStructBuilder::Base); its fields are already
+	// among this structure's own properties.
+	UScriptStruct* GetBaseStruct() const { return BaseStruct; }
+	bool IsChildOf(const UScriptStruct* Other) const
+	{
+		for (const UScriptStruct* S = this; S; S = S->BaseStruct)
+		{
+			if (S == Other)
+			{
+				return true;
+			}
+		}
+		return false;
+	}
 	std::function<void*()> NewDefault;
 	std::function<void(void*)> DeleteValue;
 
@@ -74,6 +88,7 @@ private:
 	template <typename T> friend class TStructBuilder;
 	friend struct FReflectionRegistry;
 	SIZE_T Size = 0;
+	UScriptStruct* BaseStruct = nullptr;
 };
 
 class UClass : public UStruct
@@ -90,9 +105,11 @@ public:
 	// "UFoo" for the class named "Foo".
 	const FString& GetPrefixCPP() const { return PrefixCPP; }
 	FString GetCppName() const { return PrefixCPP + GetName(); }
-	bool CanBeInstantiated() const { return static_cast<bool>(Factory); }
+	// False for abstract classes (CLASS_Abstract or abstract in C++).
+	bool CanBeInstantiated() const { return static_cast<bool>(Factory) && !HasAnyClassFlags(CLASS_Abstract); }
 
-	// The class default object of the current process (created on first request, with config).
+	// The class default object of the current process (created on first request, with config);
+	// abstract classes have one too, unless they are abstract in C++ (then null).
 	UObject* GetDefaultObject(bool bCreateIfNeeded = true) const;
 	template <typename T>
 	T* GetDefaultObject() const { return static_cast<T*>(GetDefaultObject(true)); }
@@ -132,6 +149,11 @@ public:
 	FString GetNameStringByValue(int64 Value) const;
 	// INDEX_NONE when the name is unknown; accepts "Value" and "EFoo::Value", any letter case.
 	int64 GetValueByNameString(const FString& ValueName) const;
+	// Index of the named value (same forms as above); INDEX_NONE when unknown.
+	int32 GetIndexByNameString(const FString& ValueName) const;
+	// "/Script/Module.EFoo"
+	FString GetPathName() const;
+	const FName& GetPackageName() const { return Package; }
 	bool IsValidEnumValue(int64 Value) const;
 
 	struct FEntry
@@ -250,8 +272,10 @@ class TStructBuilder
 public:
 	explicit TStructBuilder(UScriptStruct& InStruct) : Struct(InStruct) {}
 
-	template <typename FieldType>
-	TStructBuilder& Property(const char* Name, FieldType T::*Member, EPropertyFlags Flags = CPF_None)
+	// Owner is T or one of its bases (a field declared in a base structure).
+	template <typename Owner, typename FieldType>
+		requires std::is_base_of_v<Owner, T>
+	TStructBuilder& Property(const char* Name, FieldType Owner::*Member, EPropertyFlags Flags = CPF_None)
 	{
 		FProperty P;
 		P.Name = FName(Name);
@@ -259,6 +283,21 @@ public:
 		P.Type = GetPropertyType<FieldType>();
 		P.Address = [Member](void* Value) -> void* { return &(static_cast<T*>(Value)->*Member); };
 		Struct.Properties.Add(std::move(P));
+		return *this;
+	}
+	// Takes over the reflected fields of a base structure (itself DECLARE_USTRUCT), first in order:
+	//   IMPLEMENT_USTRUCT(FDerived, "/Script/Pkg") { Builder.Base<FBase>(); Builder.Property(...); }
+	template <typename TBase>
+		requires std::is_base_of_v<TBase, T>
+	TStructBuilder& Base()
+	{
+		Struct.BaseStruct = TBase::StaticStruct();
+		for (const FProperty* Inherited : TBase::StaticStruct()->GetProperties())
+		{
+			FProperty P = *Inherited;
+			P.Address = [Inner = Inherited->Address](void* Value) -> void* { return Inner(static_cast<TBase*>(static_cast<T*>(Value))); };
+			Struct.Properties.Add(std::move(P));
+		}
 		return *this;
 	}
 

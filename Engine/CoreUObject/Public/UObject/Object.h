@@ -42,6 +42,8 @@ public:
 	UObject* GetOuter() const;
 	UClass* GetClass() const { return Class; }
 	FString GetPathName() const;
+	// "ClassName Outer.Name"
+	FString GetFullName() const;
 	bool IsA(const UClass* SomeBase) const;
 	template <typename T>
 	bool IsA() const { return IsA(T::StaticClass()); }
@@ -79,8 +81,10 @@ public:
 
 	// Reads the configured properties from the object's config section again.
 	void LoadConfig();
-	// The per-object config section; classes may rename it.
+	// The per-object config section ("<ObjectName> <ClassName>"); classes may rename it.
 	virtual void OverridePerObjectConfigSection(FString& SectionName) {}
+	// Called on an object loaded from an asset, after its properties were read.
+	virtual void PostLoad() {}
 
 	const std::shared_ptr<FObjectLifetime>& GetLifetime() const { return Lifetime; }
 

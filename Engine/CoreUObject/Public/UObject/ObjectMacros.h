@@ -63,6 +63,8 @@ enum EObjectFlags : uint32
 	RF_ClassDefaultObject = 1u << 0,
 	RF_Transient = 1u << 1,
 	RF_DefaultSubObject = 1u << 2,
+	// Created by the asset registry from an asset file.
+	RF_WasLoaded = 1u << 3,
 };
 
 inline constexpr EObjectFlags operator|(EObjectFlags A, EObjectFlags B)

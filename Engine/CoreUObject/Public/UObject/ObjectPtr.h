@@ -75,6 +75,8 @@ public:
 	void Reset() { Release(); }
 
 	friend bool operator==(const TObjectPtr& A, const TObjectPtr& B) { return A.Ptr == B.Ptr; }
+	// Both spellings, so a plain T* compares without ambiguity against the built-in operator.
+	friend bool operator==(const TObjectPtr& A, T* B) { return A.Ptr == B; }
 	friend bool operator==(const TObjectPtr& A, const T* B) { return A.Ptr == B; }
 	friend bool operator==(const TObjectPtr& A, std::nullptr_t) { return A.Ptr == nullptr; }
 	friend uint32 GetTypeHash(const TObjectPtr& P) { return GetTypeHash(static_cast<const void*>(P.Ptr)); }
@@ -148,20 +150,20 @@ private:
 	std::shared_ptr<FObjectLifetime> Lifetime;
 };
 
-// Strong reference for code outside reflected fields (tests, continuations): roots the object.
+// Strong reference for code outside reflected fields (tests, continuations, non-object owners):
+// keeps the object from being freed, like a TObjectPtr field.
 template <typename T>
 class TStrongObjectPtr
 {
 public:
 	TStrongObjectPtr() = default;
-	explicit TStrongObjectPtr(T* Object) { Reset(Object); }
-	TStrongObjectPtr(const TStrongObjectPtr& Other) { Reset(Other.Get()); }
-	TStrongObjectPtr& operator=(const TStrongObjectPtr& Other)
-	{
-		Reset(Other.Get());
-		return *this;
-	}
-	~TStrongObjectPtr() { Reset(); }
+	TStrongObjectPtr(std::nullptr_t) {}
+	explicit TStrongObjectPtr(T* Object) : Ptr(Object) {}
+	TStrongObjectPtr(const TStrongObjectPtr& Other) = default;
+	TStrongObjectPtr(TStrongObjectPtr&& Other) noexcept = default;
+	TStrongObjectPtr& operator=(const TStrongObjectPtr& Other) = default;
+	TStrongObjectPtr& operator=(TStrongObjectPtr&& Other) noexcept = default;
+	~TStrongObjectPtr() = default;
 
 	void Reset(T* Object = nullptr) { Ptr = Object; }
 	T* Get() const { return Ptr.Get(); }
@@ -169,6 +171,9 @@ public:
 	T& operator*() const { return *Ptr.Get(); }
 	bool IsValid() const { return ::IsValid(static_cast<const UObject*>(Ptr.Get())); }
 	explicit operator bool() const { return Ptr.Get() != nullptr; }
+
+	friend bool operator==(const TStrongObjectPtr& A, const TStrongObjectPtr& B) { return A.Ptr == B.Ptr; }
+	friend uint32 GetTypeHash(const TStrongObjectPtr& P) { return GetTypeHash(P.Ptr); }
 
 private:
 	TObjectPtr<T> Ptr;

@@ -46,6 +46,10 @@ namespace UE::CoreUObject::Private
 	bool ParseIntegerText(const FString& Text, int64& Out);
 	bool ParseUnsignedText(const FString& Text, uint64& Out);
 	bool ParseFloatText(const FString& Text, double& Out);
+	// Text in double quotes with \" and \\ escaped, as string values are written.
+	FString QuoteText(const FString& Text);
+	// "Text", NSLOCTEXT("Ns", "Key", "Text"), LOCTEXT("Key", "Text") or INVTEXT("Text").
+	bool ImportTextLiteral(const FString& Text, FText& Out);
 }
 
 template <>
@@ -121,7 +125,7 @@ struct TPropertyTypeTraits<FString>
 	static constexpr bool bSupported = true;
 	static const char* Name() { return "FString"; }
 	static bool ImportText(const FString& Text, FString& Value) { Value = UE::CoreUObject::Private::UnquoteText(Text); return true; }
-	static FString ExportText(const FString& Value) { return FString("\"") + Value + "\""; }
+	static FString ExportText(const FString& Value) { return UE::CoreUObject::Private::QuoteText(Value); }
 };
 
 template <>
@@ -138,8 +142,8 @@ struct TPropertyTypeTraits<FText>
 {
 	static constexpr bool bSupported = true;
 	static const char* Name() { return "FText"; }
-	static bool ImportText(const FString& Text, FText& Value) { Value = FText::FromString(UE::CoreUObject::Private::UnquoteText(Text)); return true; }
-	static FString ExportText(const FText& Value) { return FString("\"") + Value.ToString() + "\""; }
+	static bool ImportText(const FString& Text, FText& Value) { return UE::CoreUObject::Private::ImportTextLiteral(Text, Value); }
+	static FString ExportText(const FText& Value) { return UE::CoreUObject::Private::QuoteText(Value.ToString()); }
 };
 
 // Enumerations registered with IMPLEMENT_UENUM import by value name, others by number.
@@ -153,8 +157,22 @@ struct TPropertyTypeTraits<T, std::enable_if_t<std::is_enum_v<T>>>
 	static const char* Name() { return "enum"; }
 	static bool ImportText(const FString& Text, T& Value)
 	{
+		using FUnderlying = std::underlying_type_t<T>;
 		int64 Parsed = 0;
 		if (!UE::CoreUObject::Private::ImportEnumText(StaticEnum<T>(), Text, Parsed))
+		{
+			return false;
+		}
+		bool bFits = false;
+		if constexpr (std::is_signed_v<FUnderlying>)
+		{
+			bFits = Parsed >= static_cast<int64>(std::numeric_limits<FUnderlying>::min()) && Parsed <= static_cast<int64>(std::numeric_limits<FUnderlying>::max());
+		}
+		else
+		{
+			bFits = Parsed >= 0 && static_cast<uint64>(Parsed) <= static_cast<uint64>(std::numeric_limits<FUnderlying>::max());
+		}
+		if (!bFits)
 		{
 			return false;
 		}
@@ -262,6 +280,79 @@ struct TPropertyTypeTraits<TSet<T>, std::enable_if_t<TPropertyTypeTraits<T>::bSu
 			return false;
 		}
 		Value.Add(Element);
+		return true;
+	}
+};
+
+// "((Key,Value),(Key,Value))". As a config container each value is one "(Key,Value)" pair (or a
+// whole map, whose pairs are all added); a later pair replaces an earlier one with the same key.
+template <typename K, typename V>
+struct TPropertyTypeTraits<TMap<K, V>, std::enable_if_t<TPropertyTypeTraits<K>::bSupported && TPropertyTypeTraits<V>::bSupported>>
+{
+	static constexpr bool bSupported = true;
+	static const char* Name() { return "TMap"; }
+	static bool ImportText(const FString& Text, TMap<K, V>& Value)
+	{
+		TMap<K, V> Parsed;
+		if (!AddText(Parsed, Text, false))
+		{
+			return false;
+		}
+		Value = std::move(Parsed);
+		return true;
+	}
+	static FString ExportText(const TMap<K, V>& Value)
+	{
+		TArray<FString> Items;
+		for (const auto& Pair : Value)
+		{
+			Items.Add(FString("(") + TPropertyTypeTraits<K>::ExportText(Pair.Key) + "," + TPropertyTypeTraits<V>::ExportText(Pair.Value) + ")");
+		}
+		return FString("(") + FString::Join(Items, ",") + ")";
+	}
+	static void Reset(TMap<K, V>& Value) { Value.Reset(); }
+	static bool AddText(TMap<K, V>& Value, const FString& Text) { return AddText(Value, Text, true); }
+
+private:
+	static bool AddText(TMap<K, V>& Value, const FString& Text, bool bAllowSinglePair)
+	{
+		TArray<FString> Items;
+		if (!UE::CoreUObject::Private::SplitStructText(Text, Items))
+		{
+			return false;
+		}
+		const bool bSinglePair = bAllowSinglePair && Items.Num() == 2 && !Items[0].StartsWith("(");
+		TMap<K, V> Parsed = Value;
+		if (bSinglePair)
+		{
+			if (!ImportPair(Items[0], Items[1], Parsed))
+			{
+				return false;
+			}
+		}
+		else
+		{
+			for (const FString& Item : Items)
+			{
+				TArray<FString> PairItems;
+				if (!UE::CoreUObject::Private::SplitStructText(Item, PairItems) || PairItems.Num() != 2 || !ImportPair(PairItems[0], PairItems[1], Parsed))
+				{
+					return false;
+				}
+			}
+		}
+		Value = std::move(Parsed);
+		return true;
+	}
+	static bool ImportPair(const FString& KeyText, const FString& ValueText, TMap<K, V>& Out)
+	{
+		K Key{};
+		V Element{};
+		if (!TPropertyTypeTraits<K>::ImportText(KeyText, Key) || !TPropertyTypeTraits<V>::ImportText(ValueText, Element))
+		{
+			return false;
+		}
+		Out.Add(Key, std::move(Element));
 		return true;
 	}
 };

@@ -20,11 +20,22 @@ struct FObjectConstruction
 // The outer of objects that belong to nothing in particular (one per process, rooted).
 UObject* GetTransientPackage();
 
-// "Foo_3": a name no other object of that class has had in this process.
+// "Foo_3": a name no other object of that class has had in this process, and that no live
+// object inside Outer carries.
 FName MakeUniqueObjectName(UObject* Outer, const UClass* Class);
 
-// Creates an object of Class (T or a subclass). Config is applied before PostInitProperties.
-// Null, with an Error line, for a null, abstract or unrelated class.
+// The live object named Name directly inside Outer (a null outer finds objects that have none:
+// packages and class default objects); null when there is none or it is not a Class.
+UObject* StaticFindObject(const UClass* Class, UObject* Outer, const FString& Name);
+template <typename T>
+T* FindObject(UObject* Outer, const FString& Name)
+{
+	return static_cast<T*>(StaticFindObject(T::StaticClass(), Outer, Name));
+}
+
+// Creates an object of Class (T or a subclass) inside Outer (the transient package when null),
+// named Name (a unique name when None). Config is applied before PostInitProperties.
+// Null, with an Error line, for an abstract or unrelated class.
 template <typename T>
 T* NewObject(UObject* Outer = nullptr, UClass* Class = nullptr, FName Name = NAME_None, EObjectFlags Flags = RF_NoFlags)
 {
@@ -80,6 +91,18 @@ TArray<T*> GetObjectsOfClass()
 class UPackage : public UObject
 {
 	DECLARE_UCLASS(UPackage, UObject)
+};
+
+DECLARE_MULTICAST_DELEGATE_OneParam(FPostLoadMapDelegate, UWorld*);
+DECLARE_MULTICAST_DELEGATE_OneParam(FPreLoadMapDelegate, const FString&);
+
+// Object-layer events of the current process: FCoreUObjectDelegates::PostLoadMapWithWorld->AddUObject(...).
+struct FCoreUObjectDelegates
+{
+	// Broadcast by the map loader before it starts loading (the map's name).
+	static inline TProcessGlobal<FPreLoadMapDelegate> PreLoadMap;
+	// Broadcast once a map has loaded and its world is set up (null when loading failed).
+	static inline TProcessGlobal<FPostLoadMapDelegate> PostLoadMapWithWorld;
 };
 
 namespace UE::CoreUObject::Private
