@@ -304,7 +304,8 @@ bool FParse::Command(const char** Stream, const char* Match)
 	}
 	const char* P = SkipSpace(*Stream);
 	const size_t MatchLen = std::strlen(Match);
-	if (!StartsWithNoCase(P, Match, MatchLen) || IsWordChar(P[MatchLen]))
+	// Console names are dotted ("online.Refresh"): a dot continues the word.
+	if (!StartsWithNoCase(P, Match, MatchLen) || IsWordChar(P[MatchLen]) || P[MatchLen] == '.')
 	{
 		return false;
 	}

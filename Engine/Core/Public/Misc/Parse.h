@@ -39,8 +39,8 @@ struct FParse
 	static bool Token(const char*& Stream, FString& Arg, bool bUseEscape);
 	static FString Token(const char*& Stream, bool bUseEscape);
 
-	// When the stream, after leading whitespace, starts with the word Match, moves Stream past it
-	// and the whitespace that follows and returns true.
+	// When the stream, after leading whitespace, starts with the word Match (not followed by a
+	// letter, digit, '_' or '.'), moves Stream past it and the whitespace after it; returns true.
 	static bool Command(const char** Stream, const char* Match);
 
 	// Finds Match case-insensitively outside double-quoted text; null when absent.
