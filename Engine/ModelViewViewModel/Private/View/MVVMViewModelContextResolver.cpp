@@ -1,0 +1,5 @@
+#include "View/MVVMViewModelContextResolver.h"
+
+IMPLEMENT_UCLASS(UMVVMViewModelContextResolver, "/Script/ModelViewViewModel", CLASS_Abstract)
+{
+}
