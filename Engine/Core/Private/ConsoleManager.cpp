@@ -376,7 +376,9 @@ private:
 
 IConsoleManager& IConsoleManager::Get()
 {
-	return FProcessContext::Current().Get<FConsoleManager>();
+	FConsoleManager& Manager = FProcessContext::Current().Get<FConsoleManager>();
+	Manager.CreatePendingAutoVariables();
+	return Manager;
 }
 
 void IConsoleVariable::Set(int32 Value, EConsoleVariableFlags SetBy)

@@ -175,3 +175,35 @@ TEST(IConsoleManager, ProcessesConsoleInput)
 	EXPECT_FALSE(Manager.ProcessUserConsoleInput("t.Unknown 1"));
 	EXPECT_FALSE(Manager.ProcessUserConsoleInput(""));
 }
+
+TEST(TAutoConsoleVariable, DeclaredAfterAProcessStartedStillReachesIt)
+{
+	FProcessContext Process("P");
+	FProcessScope Scope(Process);
+	// Repeated runs of this test find the variable declared already.
+	static bool bFirstRun = true;
+	if (bFirstRun)
+	{
+		EXPECT_EQ(IConsoleManager::Get().FindConsoleVariable("coretests.Late"), nullptr);
+	}
+	static TAutoConsoleVariable<float> CVarLate("coretests.Late", 0.5f, "Declared late");
+	bFirstRun = false;
+	IConsoleVariable* Late = IConsoleManager::Get().FindConsoleVariable("coretests.Late");
+	ASSERT_NE(Late, nullptr);
+	EXPECT_FLOAT_EQ(Late->GetFloat(), 0.5f);
+	EXPECT_EQ(CVarLate.AsVariable(), Late);
+}
+
+TEST(TAutoConsoleVariable, NameTakenByAnotherTypeFallsBackToTheDefault)
+{
+	FProcessContext Process("P");
+	FProcessScope Scope(Process);
+	FLogCapture Capture;
+	IConsoleManager::Get();
+	// Two modules declaring one name with different types: the first one wins in every process.
+	static TAutoConsoleVariable<int32> CVarClash("coretests.Mode", 4, "");
+	EXPECT_EQ(CVarClash.AsVariable(), nullptr);
+	EXPECT_EQ(CVarClash.GetValueOnGameThread(), 4);
+	EXPECT_TRUE(Capture.Contains(FName("LogConsoleManager"), ELogVerbosity::Error,
+		"Console variable 'coretests.Mode' is already registered as string and cannot be registered as int32"));
+}

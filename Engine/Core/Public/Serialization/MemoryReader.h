@@ -9,6 +9,8 @@ class FMemoryReader : public FArchive
 {
 public:
 	explicit FMemoryReader(const TArray<uint8>& InBytes, bool bIsPersistent = false);
+	// The reader keeps a reference: a temporary array would be gone before the first read.
+	FMemoryReader(const TArray<uint8>&& InBytes, bool bIsPersistent = false) = delete;
 
 	void Serialize(void* Data, int64 Num) override;
 	int64 Tell() override { return Offset; }
