@@ -120,3 +120,46 @@ TEST(FGameplayTagPropertyTraits, ImportsContainerForms)
 	EXPECT_EQ(RoundTrip.GetGameplayTagArray(), Both.GetGameplayTagArray());
 	EXPECT_EQ(RoundTrip.GetParentTagArray(), Both.GetParentTagArray());
 }
+
+namespace
+{
+	class UTaggedConfigThing : public UObject
+	{
+		DECLARE_UCLASS(UTaggedConfigThing, UObject)
+	public:
+		FGameplayTag DefaultTag;
+		FGameplayTagContainer GrantedTags;
+		TArray<FGameplayTag> TagList;
+		int32 Limit = 0;
+	};
+}
+
+IMPLEMENT_UCLASS(UTaggedConfigThing, "/Script/GameplayTagsTests", CLASS_Config)
+{
+	Builder.Property("DefaultTag", &UTaggedConfigThing::DefaultTag, CPF_Config);
+	Builder.Property("GrantedTags", &UTaggedConfigThing::GrantedTags, CPF_Config);
+	Builder.Property("TagList", &UTaggedConfigThing::TagList, CPF_Config);
+	Builder.Property("Limit", &UTaggedConfigThing::Limit, CPF_Config);
+}
+
+TEST(FGameplayTagPropertyTraits, ConfiguredObjectReadsItsTags)
+{
+	FGameplayTagsTestProcess Process("ConfiguredObject",
+		"[/Script/GameplayTags.GameplayTagsSettings]\n"
+		"+GameplayTagList=(Tag=\"ImportTest.Configured.Only\")\n"
+		"[/Script/GameplayTagsTests.TaggedConfigThing]\n"
+		"DefaultTag=(TagName=\"ImportTest.Configured.Only\")\n"
+		"GrantedTags=(GameplayTags=((TagName=\"ImportTest.Alpha\"),(TagName=\"ImportTest.Stale\")))\n"
+		"+TagList=ImportTest.Group.Beta\n"
+		"+TagList=(TagName=\"ImportTest.Stale\")\n"
+		"Limit=4\n");
+	FLogCapture Capture;
+	UTaggedConfigThing* Thing = NewObject<UTaggedConfigThing>();
+	EXPECT_EQ(Thing->DefaultTag, Tag("ImportTest.Configured.Only"));
+	EXPECT_TRUE(Thing->DefaultTag.IsValid());
+	EXPECT_EQ(Thing->GrantedTags, FGameplayTagContainer(ImportTest_Alpha));
+	// The stale entry reads as no tag; the list keeps its place rather than failing the object.
+	EXPECT_EQ(Thing->TagList, TArray<FGameplayTag>({ImportTest_Beta.GetTag(), FGameplayTag()}));
+	EXPECT_EQ(Thing->Limit, 4);
+	EXPECT_EQ(Capture.Count("Unknown gameplay tag ImportTest.Stale in config text (TagName=\"ImportTest.Stale\"): read as no tag"), 2);
+}
