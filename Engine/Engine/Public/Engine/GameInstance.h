@@ -1,20 +1,23 @@
 #pragma once
 
 #include "CoreUObject.h"
+#include "GenericPlatform/PlatformUserId.h"
 #include "Subsystems/GameInstanceSubsystem.h"
 
 class APlayerController;
 class UEngine;
 class UGameViewportClient;
 class ULocalPlayer;
+class UOnlineSession;
 class UWorld;
 
 // The game's lasting state in one process: it outlives the worlds (maps) it travels between and
 // owns the game-instance subsystems, the local players and the game viewport client.
 //
-// Init creates and initialises the subsystems; Shutdown deinitialises them in reverse order.
-// The process creates the game instance with the engine as outer, calls Init, creates the first
-// local player and loads the first map.
+// Init creates the online session object and creates and initialises the subsystems; Shutdown
+// removes the local players and deinitialises the subsystems in reverse order. The process
+// creates the game instance with the engine as outer, gives it its viewport client, calls Init,
+// creates the first local player and loads the first map.
 class UGameInstance : public UObject
 {
 	DECLARE_UCLASS(UGameInstance, UObject)
@@ -61,7 +64,25 @@ public:
 	// state carries a valid unique id.
 	APlayerController* GetPrimaryPlayerController(bool bRequiresValidUniqueId = true) const;
 
+	// Creates a local player for the platform user and adds it. With bSpawnPlayerController and
+	// a world in play, the player also gets its controller there. Null, with OutError set and a
+	// Warning, when the viewport's limit of local players is reached or the user already has a
+	// local player.
+	ULocalPlayer* CreateLocalPlayer(FPlatformUserId UserId, FString& OutError, bool bSpawnPlayerController);
+	// The same for a legacy controller id (a platform user index).
+	ULocalPlayer* CreateLocalPlayer(int32 ControllerId, FString& OutError, bool bSpawnPlayerController);
+	// Adds an existing local player; returns its index (INDEX_NONE for a null player, the old
+	// index when it is already added).
+	int32 AddLocalPlayer(ULocalPlayer* NewPlayer, FPlatformUserId UserId);
+	// Removes the player and destroys its controller; false when it is not one of ours.
+	bool RemoveLocalPlayer(ULocalPlayer* ExistingPlayer);
+	ULocalPlayer* FindLocalPlayerFromPlatformUserId(FPlatformUserId UserId) const;
+	ULocalPlayer* FindLocalPlayerFromControllerId(int32 ControllerId) const;
+
 	UGameViewportClient* GetGameViewportClient() const { return ViewportClient.Get(); }
+	UOnlineSession* GetOnlineSession() const { return OnlineSession.Get(); }
+	// The class of the online session object Init creates; games override it.
+	virtual UClass* GetOnlineSessionClass() const;
 
 	// The process's start-up and travel use these; game code travels through UWorld and
 	// APlayerController.
@@ -77,6 +98,7 @@ private:
 	FSubsystemCollection<UGameInstanceSubsystem> SubsystemCollection;
 	TObjectPtr<UWorld> CurrentWorld;
 	TObjectPtr<UGameViewportClient> ViewportClient;
+	TObjectPtr<UOnlineSession> OnlineSession;
 	bool bDedicatedServer = false;
 	bool bInitialized = false;
 };

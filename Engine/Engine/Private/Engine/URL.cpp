@@ -1,0 +1,199 @@
+#include "Engine/EngineBaseTypes.h"
+
+namespace
+{
+	FString OptionKey(const FString& Option)
+	{
+		int32 Equals = INDEX_NONE;
+		return Option.FindChar('=', Equals) ? Option.Left(Equals) : Option;
+	}
+
+	bool LooksLikeHost(const FString& Text)
+	{
+		return Text == "localhost" || Text.Contains(".") || Text.Contains(":");
+	}
+
+	// Splits "address?a?b#portal" into its parts; false for text that cannot be an address.
+	bool ParseInto(FURL& Url, const FString& Text)
+	{
+		FString Rest = Text.TrimStartAndEnd();
+		int32 Hash = INDEX_NONE;
+		if (Rest.FindChar('#', Hash))
+		{
+			Url.Portal = Rest.Mid(Hash + 1);
+			Rest = Rest.Left(Hash);
+		}
+		FString Address = Rest;
+		FString Options;
+		int32 Question = INDEX_NONE;
+		if (Rest.FindChar('?', Question))
+		{
+			Address = Rest.Left(Question);
+			Options = Rest.Mid(Question + 1);
+		}
+		TArray<FString> Parts;
+		Options.ParseIntoArray(Parts, "?", true);
+		for (const FString& Part : Parts)
+		{
+			Url.AddOption(*Part);
+		}
+
+		int32 Scheme = Address.Find("://", ESearchCase::CaseSensitive);
+		if (Scheme != INDEX_NONE)
+		{
+			Url.Protocol = Address.Left(Scheme);
+			Address = Address.Mid(Scheme + 3);
+		}
+		if (Address.StartsWith("/"))
+		{
+			Url.Map = Address;
+			return true;
+		}
+		int32 Slash = INDEX_NONE;
+		const FString HostPart = Address.FindChar('/', Slash) ? Address.Left(Slash) : Address;
+		if (!LooksLikeHost(HostPart))
+		{
+			Url.Map = Address;
+			return !Address.IsEmpty() || !Options.IsEmpty();
+		}
+		Url.Map = Slash != INDEX_NONE ? Address.Mid(Slash) : FString();
+		int32 Colon = INDEX_NONE;
+		if (HostPart.FindLastChar(':', Colon))
+		{
+			const FString PortText = HostPart.Mid(Colon + 1);
+			if (PortText.IsEmpty() || !PortText.IsNumeric())
+			{
+				return false;
+			}
+			Url.Port = FCString::Atoi(*PortText);
+			Url.Host = HostPart.Left(Colon);
+		}
+		else
+		{
+			Url.Host = HostPart;
+		}
+		return !Url.Host.IsEmpty();
+	}
+}
+
+FURL::FURL(const TCHAR* Filename) : Map(Filename ? Filename : "")
+{
+}
+
+FURL::FURL(const FURL* Base, const TCHAR* TextURL, ETravelType TravelType)
+{
+	FURL Parsed;
+	Parsed.Valid = ParseInto(Parsed, FString(TextURL));
+	if (!Base || TravelType == TRAVEL_Absolute || !Parsed.Valid)
+	{
+		*this = std::move(Parsed);
+		return;
+	}
+	// Partial and relative: the base's server and options stay unless the text names its own.
+	*this = *Base;
+	if (!Parsed.Host.IsEmpty())
+	{
+		Host = Parsed.Host;
+		Port = Parsed.Port;
+	}
+	if (!Parsed.Map.IsEmpty())
+	{
+		Map = Parsed.Map;
+	}
+	Portal = Parsed.Portal;
+	for (const FString& Option : Parsed.Op)
+	{
+		AddOption(*Option);
+	}
+	Valid = true;
+}
+
+bool FURL::HasOption(const TCHAR* Test) const
+{
+	const FString Key(Test);
+	for (const FString& Option : Op)
+	{
+		if (OptionKey(Option) == Key)
+		{
+			return true;
+		}
+	}
+	return false;
+}
+
+const TCHAR* FURL::GetOption(const TCHAR* Match, const TCHAR* Default) const
+{
+	const FString Prefix(Match);
+	for (const FString& Option : Op)
+	{
+		if (Option.StartsWith(Prefix, ESearchCase::IgnoreCase))
+		{
+			return *Option + Prefix.Len();
+		}
+	}
+	return Default;
+}
+
+void FURL::AddOption(const TCHAR* Option)
+{
+	const FString Text(Option);
+	if (Text.IsEmpty())
+	{
+		return;
+	}
+	const FString Key = OptionKey(Text);
+	for (FString& Existing : Op)
+	{
+		if (OptionKey(Existing) == Key)
+		{
+			Existing = Text;
+			return;
+		}
+	}
+	Op.Add(Text);
+}
+
+void FURL::RemoveOption(const TCHAR* Key)
+{
+	const FString Wanted(Key);
+	Op.RemoveAll([&Wanted](const FString& Option) { return OptionKey(Option) == Wanted; });
+}
+
+FString FURL::OptionsToString() const
+{
+	FString Out;
+	for (const FString& Option : Op)
+	{
+		Out += "?";
+		Out += Option;
+	}
+	return Out;
+}
+
+FString FURL::ToString(bool bFullyQualified) const
+{
+	FString Out;
+	if (bFullyQualified || !Host.IsEmpty())
+	{
+		if (bFullyQualified)
+		{
+			Out += Protocol + "://";
+		}
+		Out += Host;
+		if (Port != DefaultPort || bFullyQualified)
+		{
+			Out += FString::Printf(":%d", Port);
+		}
+		if (!Map.IsEmpty() && !Map.StartsWith("/"))
+		{
+			Out += "/";
+		}
+	}
+	Out += Map;
+	Out += OptionsToString();
+	if (!Portal.IsEmpty())
+	{
+		Out += "#" + Portal;
+	}
+	return Out;
+}
