@@ -171,6 +171,8 @@ namespace UE::CoreUObject::Private
 	{
 		std::unordered_map<const UClass*, TObjectPtr<UObject>> Defaults;
 		TObjectPtr<UObject> TransientPackage;
+		// Classes whose default object is being built, to refuse one that asks for itself.
+		std::unordered_set<const UClass*> Constructing;
 	};
 }
 
@@ -457,7 +459,13 @@ UObject* UClass::GetDefaultObject(bool bCreateIfNeeded) const
 	{
 		return nullptr;
 	}
+	if (!Defaults.Constructing.insert(this).second)
+	{
+		UE_LOG(LogUObject, Error, "The class default object of %s was asked for while it is being built", *GetName());
+		return nullptr;
+	}
 	UObject* Default = FObjectConstruction::Construct(const_cast<UClass*>(this), nullptr, FName(FString("Default__") + GetName()), RF_ClassDefaultObject);
+	Defaults.Constructing.erase(this);
 	if (Default)
 	{
 		Defaults.Defaults.emplace(this, TObjectPtr<UObject>(Default));

@@ -67,6 +67,19 @@ IMPLEMENT_UCLASS(UTestFigure, "/Script/CoreUObjectTests", CLASS_Abstract)
 {
 }
 
+// Asks for its own class default object while being built.
+class UTestSelfDefault : public UObject
+{
+	DECLARE_UCLASS(UTestSelfDefault, UObject)
+public:
+	UTestSelfDefault() { DefaultSeen = GetDefault<UTestSelfDefault>(); }
+	const UTestSelfDefault* DefaultSeen = nullptr;
+};
+
+IMPLEMENT_UCLASS(UTestSelfDefault, "/Script/CoreUObjectTests", CLASS_None)
+{
+}
+
 enum class ETestUnregistered : uint8
 {
 	A,
@@ -174,6 +187,16 @@ TEST_F(UClassTest, DefaultObjectsBelongToTheirProcess)
 		EXPECT_TRUE(OtherDefault->Breed.IsNone());
 	}
 	EXPECT_EQ(GetDefault<UTestDog>()->Breed, FName("Changed"));
+}
+
+TEST_F(UClassTest, DefaultObjectThatAsksForItselfWhileBuiltGetsNull)
+{
+	FLogCapture Capture;
+	const UTestSelfDefault* Default = GetDefault<UTestSelfDefault>();
+	ASSERT_NE(Default, nullptr);
+	EXPECT_EQ(Default->DefaultSeen, nullptr);
+	EXPECT_TRUE(Capture.Contains(FName("LogUObject"), ELogVerbosity::Error, "The class default object of TestSelfDefault was asked for while it is being built"));
+	EXPECT_EQ(NewObject<UTestSelfDefault>()->DefaultSeen, Default);
 }
 
 TEST(UClass, ListsDerivedClasses)

@@ -96,13 +96,18 @@ class UPackage : public UObject
 DECLARE_MULTICAST_DELEGATE_OneParam(FPostLoadMapDelegate, UWorld*);
 DECLARE_MULTICAST_DELEGATE_OneParam(FPreLoadMapDelegate, const FString&);
 
-// Object-layer events of the current process: FCoreUObjectDelegates::PostLoadMapWithWorld->AddUObject(...).
+// Object-layer events. Each simulated process has its own instances:
+// FCoreUObjectDelegates::PostLoadMapWithWorld->AddUObject(this, &UFoo::HandlePostLoadMap).
 struct FCoreUObjectDelegates
 {
-	// Broadcast by the map loader before it starts loading (the map's name).
-	static inline TProcessGlobal<FPreLoadMapDelegate> PreLoadMap;
-	// Broadcast once a map has loaded and its world is set up (null when loading failed).
-	static inline TProcessGlobal<FPostLoadMapDelegate> PostLoadMapWithWorld;
+	using FPreLoadMapDelegate = ::FPreLoadMapDelegate;
+	using FPostLoadMapDelegate = ::FPostLoadMapDelegate;
+
+	// A map is about to load (its name); the old world still exists.
+	static inline TProcessGlobal<::FPreLoadMapDelegate> PreLoadMap;
+	// A map has loaded: its world exists, its subsystems are initialised and play has begun
+	// (null when the load failed).
+	static inline TProcessGlobal<::FPostLoadMapDelegate> PostLoadMapWithWorld;
 };
 
 namespace UE::CoreUObject::Private
