@@ -32,6 +32,24 @@ IMPLEMENT_USTRUCT(FTestDerivedEntry, "/Script/CoreUObjectTests")
 	Builder.Property("Weight", &FTestDerivedEntry::Weight);
 }
 
+IMPLEMENT_UCLASS(UTestDefinition, "/Script/CoreUObjectTests", CLASS_PerObjectConfig)
+{
+	Builder.Property("HostingBackend", &UTestDefinition::HostingBackend, CPF_EditDefaultsOnly);
+	Builder.Property("DisplayName", &UTestDefinition::DisplayName, CPF_EditDefaultsOnly);
+	Builder.Property("bCreateMirrorSessions", &UTestDefinition::bCreateMirrorSessions, CPF_EditDefaultsOnly);
+	Builder.Property("Points", &UTestDefinition::Points);
+	Builder.Property("TravelArguments", &UTestDefinition::TravelArguments);
+	Builder.Property("Fallback", &UTestDefinition::Fallback);
+}
+
+IMPLEMENT_UCLASS(UTestOtherAsset, "/Script/CoreUObjectTests", CLASS_None)
+{
+}
+
+IMPLEMENT_UCLASS(UTestAbstractAsset, "/Script/CoreUObjectTests", CLASS_Abstract)
+{
+}
+
 FTestDirectory::FTestDirectory()
 {
 	std::random_device Seed;
@@ -52,3 +70,14 @@ void FTestDirectory::Write(const FString& RelativePath, const FString& Text) con
 	std::filesystem::create_directories(File.parent_path());
 	std::ofstream(File, std::ios::binary) << *Text;
 }
+
+const char* const DefinitionAssetText = R"(; The session everyone gets.
+Class=/Script/CoreUObjectTests.TestDefinition
+HostingBackend=Steam
+DisplayName=NSLOCTEXT("Sessions", "Default", "Default session")
+bCreateMirrorSessions=True
++Points=(X=1,Y=2)
++Points=(X=3,Y=4)
+TravelArguments=((game,"/Game/Modes/Duel"),(listen,""))
+Fallback=/Game/Sessions/Backup.Backup
+)";

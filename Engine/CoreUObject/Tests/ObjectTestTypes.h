@@ -46,6 +46,32 @@ struct FTestDerivedEntry : FTestBaseEntry
 	float Weight = 0.f;
 };
 
+// What the asset tests load: a definition with fields of several kinds, an unrelated class and
+// an abstract one.
+class UTestDefinition : public UObject
+{
+	DECLARE_UCLASS(UTestDefinition, UObject)
+public:
+	FName HostingBackend;
+	FText DisplayName;
+	bool bCreateMirrorSessions = false;
+	TArray<FTestPoint> Points;
+	TMap<FString, FString> TravelArguments;
+	TSoftObjectPtr<UTestDefinition> Fallback;
+	int32 PostLoads = 0;
+	void PostLoad() override { ++PostLoads; }
+};
+
+class UTestOtherAsset : public UObject
+{
+	DECLARE_UCLASS(UTestOtherAsset, UObject)
+};
+
+class UTestAbstractAsset : public UObject
+{
+	DECLARE_UCLASS(UTestAbstractAsset, UObject)
+};
+
 // A fresh simulated process for one test.
 struct FObjectLayerTest : ::testing::Test
 {
@@ -69,3 +95,15 @@ public:
 private:
 	FString Path;
 };
+
+// A process whose /Game content lives in a fresh directory, with its log captured.
+struct FAssetTest : FObjectLayerTest
+{
+	FTestDirectory Content;
+	FLogCapture Capture;
+	FAssetTest() { FAssetRegistry::Get().SetContentDirectory(Content.GetPath()); }
+	bool Warned(const FString& Message) const { return Capture.Contains(FName("LogUObject"), ELogVerbosity::Warning, Message); }
+};
+
+// A session-definition asset with one value of each kind.
+extern const char* const DefinitionAssetText;
