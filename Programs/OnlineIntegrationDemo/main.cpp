@@ -1,17 +1,28 @@
 #include "CoreMinimal.h"
+#include "Engine/GameInstance.h"
+#include "GameplayTagContainerViewModel.h"
 #include "Misc/ConfigCacheIni.h"
+#include "Misc/FileHelper.h"
+#include "Online/OnlineCloud.h"
+#include "OnlineIntegrationBackend.h"
+#include "OnlineIntegrationState.h"
+#include "OnlineIntegrationSubsystem.h"
+#include "SessionDefinition.h"
+#include "Simulation/Simulation.h"
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
-// Runs the demo game's host process: checks the game folder, loads its configuration into the
-// process and says what it loaded.
+// Runs the demo game on the simulated online platform: a host process starts from the game
+// folder, the online integration core starts up, and the demo prints what it did.
 //
 //   OnlineIntegrationDemo [GameFolder]
 //
-// Exits with 0 on success and 2 for a bad command line or a game folder that cannot be loaded.
+// The game folder holds Config/DefaultEngine.ini, Config/DefaultGame.ini, and
+// Config/DemoOnlineCloud.ini describing the simulated online services and their accounts.
+// Exits with 0 on success and 2 for a bad command line or a game folder that cannot be used.
 
 namespace
 {
@@ -22,23 +33,40 @@ namespace
 	{
 		std::fprintf(Stream,
 			"Usage: %s [GameFolder]\n"
-			"  GameFolder  folder holding Config/DefaultEngine.ini (default: %s)\n",
+			"  GameFolder  folder holding Config/DefaultEngine.ini and Config/DemoOnlineCloud.ini (default: %s)\n",
 			Program, OI_DEMO_GAME_DIR);
 	}
 
-	// Prints the sections of one loaded configuration file.
-	void PrintConfigFile(const FString& FileName)
+	int Fail(const FString& Message)
 	{
-		const FConfigFile* File = GConfig->FindConfigFile(FileName);
-		if (!File)
+		std::fprintf(stderr, "OnlineIntegrationDemo: %s\n", *Message);
+		return ExitBadGameFolder;
+	}
+
+	const char* StatusText(EOnlineBackendConnectionStatus Status)
+	{
+		return Status == EOnlineBackendConnectionStatus::Connected ? "Connected" : "NotConnected";
+	}
+
+	void PrintState(const UOnlineIntegrationSubsystem& Subsystem)
+	{
+		const UOnlineIntegrationState* State = Subsystem.GetOnlineIntegrationState();
+		std::printf("Online integration state:\n");
+		for (const UOnlineIntegrationBackend* Backend : State->GetBackends())
 		{
-			std::printf("  %s: not loaded\n", *FileName);
-			return;
+			std::printf("  backend %s: services %s, %s\n", Backend->GetFName().GetPlainNameString(),
+				Backend->GetServiceProviderName().GetPlainNameString(), StatusText(Backend->GetConnectionStatus()));
 		}
-		std::printf("  %s: %d section(s)\n", *FileName, File->Num());
-		for (const auto& Section : *File)
+		const UOnlineIntegrationBackend* Platform = State->GetPlatformBackend();
+		const UOnlineIntegrationBackend* External = State->GetExternalBackend();
+		std::printf("  platform backend: %s\n", Platform ? Platform->GetFName().GetPlainNameString() : "none");
+		std::printf("  external backend: %s\n", External ? External->GetFName().GetPlainNameString() : "none");
+		std::printf("  platform traits: %s\n", *State->GetTagContainer()->GetTags().ToStringSimple());
+		std::printf("  waits for start input: %s\n", Subsystem.ShouldWaitForStartInput() ? "yes" : "no");
+		for (const TObjectPtr<USessionDefinition>& Definition : State->GetSessionDefinitions())
 		{
-			std::printf("    [%s] %d key(s)\n", *Section.Key, Section.Value.Num());
+			std::printf("  session definition %s: \"%s\", hosted on %s%s\n", *Definition->GetName(), *Definition->GetDisplayName().ToString(),
+				Definition->GetHostingBackend().GetPlainNameString(), Definition->ShouldCreateMirrorSessions() ? ", with mirror sessions" : "");
 		}
 	}
 }
@@ -61,29 +89,48 @@ int main(int ArgC, char** ArgV)
 	std::error_code Error;
 	if (!std::filesystem::is_directory(GamePath, Error))
 	{
-		std::fprintf(stderr, "OnlineIntegrationDemo: game folder '%s' does not exist or is not a folder\n", *GameDir);
-		return ExitBadGameFolder;
+		return Fail(FString::Printf("game folder '%s' does not exist or is not a folder", *GameDir));
 	}
-	const std::filesystem::path EngineIni = GamePath / "Config" / "DefaultEngine.ini";
-	if (!std::filesystem::is_regular_file(EngineIni, Error))
+	for (const char* Required : {"DefaultEngine.ini", "DemoOnlineCloud.ini"})
 	{
-		std::fprintf(stderr, "OnlineIntegrationDemo: game folder '%s' has no Config/DefaultEngine.ini\n", *GameDir);
-		return ExitBadGameFolder;
+		if (!std::filesystem::is_regular_file(GamePath / "Config" / Required, Error))
+		{
+			return Fail(FString::Printf("game folder '%s' has no Config/%s", *GameDir, Required));
+		}
 	}
 
-	// Console lines name the simulated process they come from.
+	// Every line of the run, named after the simulated process it comes from.
+	FLog::SetConsoleVerbosity(ELogVerbosity::Log);
 	FLog::SetConsolePrefix([] { return FString::Printf("[%s] ", *FProcessContext::Current().GetName()); });
 
-	FProcessContext Host(FString("Host"));
-	FProcessScope HostScope(Host);
-	std::printf("Process %s: game folder %s\n", *Host.GetName(), *GameDir);
-	if (!GConfig->LoadGameFolder(GameDir))
+	// The simulated online platform, shared by every process of the run.
+	UE::Online::FOnlineCloud Cloud;
+	FString CloudText;
+	if (!FFileHelper::LoadFileToString(CloudText, *(GameDir / "Config/DemoOnlineCloud.ini")) || !Cloud.ApplyConfigText(CloudText))
 	{
-		std::fprintf(stderr, "OnlineIntegrationDemo: could not load the configuration of '%s'\n", *GameDir);
-		return ExitBadGameFolder;
+		return Fail(FString::Printf("the simulated online services in '%s/Config/DemoOnlineCloud.ini' could not be read", *GameDir));
 	}
-	std::printf("Process %s: configuration loaded\n", *Host.GetName());
-	PrintConfigFile(GEngineIni);
-	PrintConfigFile(GGameIni);
+
+	FSimulation Simulation;
+	FGameProcessParams Params;
+	Params.Name = "Host";
+	Params.GameFolder = GameDir;
+	std::printf("Starting process Host from %s\n", *GameDir);
+	FGameProcess& Host = Simulation.AddProcess(Params);
+	FProcessScope HostScope(Host.GetContext());
+	UGameInstance* GameInstance = Host.GetGameInstance();
+	UOnlineIntegrationSubsystem* Subsystem = GameInstance ? GameInstance->GetSubsystem<UOnlineIntegrationSubsystem>() : nullptr;
+	if (!Subsystem || !Subsystem->GetOnlineIntegrationState())
+	{
+		return Fail(FString::Printf("the online integration core did not start from '%s'", *GameDir));
+	}
+	if (Subsystem->GetBackendIds().IsEmpty())
+	{
+		return Fail(FString::Printf("'%s/Config/DefaultEngine.ini' configures no online backends", *GameDir));
+	}
+	PrintState(*Subsystem);
+
+	Simulation.RunFrames(3);
+	std::printf("Ran %lld frames; shutting down\n", static_cast<long long>(Simulation.GetFrameNumber()));
 	return ExitSuccess;
 }

@@ -67,6 +67,8 @@ public:
 	TWeakPtr() = default;
 	template <typename Y>
 	TWeakPtr(const std::shared_ptr<Y>& Other) : Base(Other) {}
+	TWeakPtr(const std::weak_ptr<T>& Other) : Base(Other) {}
+	TWeakPtr(std::weak_ptr<T>&& Other) : Base(std::move(Other)) {}
 
 	TSharedPtr<T> Pin() const { return TSharedPtr<T>(this->lock()); }
 	bool IsValid() const { return !this->expired(); }
