@@ -3,6 +3,24 @@
 #include "CoreUObject.h"
 #include "Simulation/Simulation.h"
 
+#include <ostream>
+
+// Readable expectations on texts.
+inline void PrintTo(const FString& Text, std::ostream* Out)
+{
+	*Out << '"' << *Text << '"';
+}
+
+inline void PrintTo(const TArray<FString>& Texts, std::ostream* Out)
+{
+	*Out << "{";
+	for (int32 Index = 0; Index < Texts.Num(); ++Index)
+	{
+		*Out << (Index ? ", " : " ") << '"' << *Texts[Index] << '"';
+	}
+	*Out << " }";
+}
+
 // Shared by the Engine suites. Test-only classes (subsystems, actors) are registered for the whole
 // run; each takes part only while its scenario is active, so one suite's classes never show up
 // in another suite's game instances.

@@ -1,3 +1,4 @@
+#include "EngineTestSupport.h"
 #include "CoreUObject.h"
 #include "TimerManager.h"
 

@@ -9,8 +9,10 @@
 #include "GameFramework/PlayerController.h"
 #include "HAL/IConsoleManager.h"
 #include "Misc/CommandLine.h"
+#include "Misc/CoreDelegates.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Simulation/Simulation.h"
+#include "UObject/CoreUObjectDelegates.h"
 
 #include <gtest/gtest.h>
 
@@ -144,4 +146,141 @@ TEST(FGameProcess, DedicatedServerHasNoViewportNorLocalPlayers)
 	EXPECT_EQ(Server.GetWorld()->GetNetMode(), NM_DedicatedServer);
 	EXPECT_EQ(Server.GetWorld()->GetFirstPlayerController(), nullptr);
 	EXPECT_NE(Server.GetWorld()->GetAuthGameMode(), nullptr);
+}
+
+// Binds what a game's subsystems bind in Initialize and reports its shutdown.
+class UProcessProbeSubsystem : public UGameInstanceSubsystem
+{
+	DECLARE_UCLASS(UProcessProbeSubsystem, UGameInstanceSubsystem)
+public:
+	bool ShouldCreateSubsystem(UObject* Outer) const override { return IsScenario("ProcessLifecycle"); }
+	void Initialize(FSubsystemCollectionBase& Collection) override
+	{
+		GEngine->OnTravelFailure().AddUObject(this, &UProcessProbeSubsystem::HandleTravelFailure);
+		FCoreUObjectDelegates::PostLoadMapWithWorld->AddUObject(this, &UProcessProbeSubsystem::HandlePostLoadMap);
+		FCoreDelegates::ApplicationHasReactivatedDelegate->AddUFunction(this, FName("HandleReactivated"));
+		Record(FString::Printf("Initialize (world %s)", GetGameInstance()->GetWorld() ? "present" : "absent"));
+	}
+	void Deinitialize() override
+	{
+		Record(FString::Printf("Deinitialize (engine %s)", GEngine ? "present" : "absent"));
+		if (GEngine)
+		{
+			GEngine->OnTravelFailure().RemoveAll(this);
+		}
+		FCoreUObjectDelegates::PostLoadMapWithWorld->RemoveAll(this);
+	}
+	void HandleTravelFailure(UWorld* World, ETravelFailure::Type Type, const FString& Error) { Record(FString("Travel failure ") + ETravelFailure::ToString(Type)); }
+	void HandlePostLoadMap(UWorld* World) { Record("PostLoadMap " + (World ? World->GetMapName() : FString("None"))); }
+	void HandleReactivated() { Record("Reactivated"); }
+};
+IMPLEMENT_UCLASS(UProcessProbeSubsystem, "/Script/EngineTests", CLASS_None)
+{
+	Builder.Function("HandleReactivated", &UProcessProbeSubsystem::HandleReactivated);
+}
+
+class UProcessProbeWorldSubsystem : public UWorldSubsystem
+{
+	DECLARE_UCLASS(UProcessProbeWorldSubsystem, UWorldSubsystem)
+public:
+	bool ShouldCreateSubsystem(UObject* Outer) const override { return IsScenario("ProcessLifecycle"); }
+	void OnWorldBeginPlay(UWorld& InWorld) override { Record("OnWorldBeginPlay " + InWorld.GetMapName()); }
+	void Deinitialize() override { Record("World subsystem Deinitialize " + GetWorld()->GetMapName()); }
+};
+IMPLEMENT_UCLASS(UProcessProbeWorldSubsystem, "/Script/EngineTests", CLASS_None)
+{
+}
+
+class AProcessProbeController : public APlayerController
+{
+	DECLARE_UCLASS(AProcessProbeController, APlayerController)
+protected:
+	void BeginPlay() override
+	{
+		Super::BeginPlay();
+		Record(FString::Printf("Controller BeginPlay (local %d)", IsLocalController() ? 1 : 0));
+	}
+	void EndPlay(const EEndPlayReason::Type Reason) override
+	{
+		Super::EndPlay(Reason);
+		Record(FString::Printf("Controller EndPlay %d", static_cast<int32>(Reason)));
+	}
+};
+IMPLEMENT_UCLASS(AProcessProbeController, "/Script/EngineTests", CLASS_None)
+{
+}
+
+class AProcessProbeGameMode : public AGameModeBase
+{
+	DECLARE_UCLASS(AProcessProbeGameMode, AGameModeBase)
+public:
+	AProcessProbeGameMode() { PlayerControllerClass = AProcessProbeController::StaticClass(); }
+};
+IMPLEMENT_UCLASS(AProcessProbeGameMode, "/Script/EngineTests", CLASS_None)
+{
+}
+
+class UProbeGameInstance : public UGameInstance
+{
+	DECLARE_UCLASS(UProbeGameInstance, UGameInstance)
+};
+IMPLEMENT_UCLASS(UProbeGameInstance, "/Script/EngineTests", CLASS_None)
+{
+}
+
+TEST(FGameProcess, LifecycleFromStartUpThroughTravelToShutdown)
+{
+	FScenarioScope Scenario("ProcessLifecycle");
+	Events().Reset();
+	FSimulation Simulation;
+	FGameProcess& Host = Simulation.AddProcess(Params("Host", R"(
+[/Script/EngineSettings.GameMapsSettings]
+GameDefaultMap=/Game/Maps/Lobby
+GameInstanceClass=/Script/EngineTests.ProbeGameInstance
+GlobalDefaultGameMode=/Script/EngineTests.ProcessProbeGameMode
+)"));
+	FGameProcess& Client = Simulation.AddProcess(Params("Client1"));
+	{
+		FProcessScope Scope(Host.GetContext());
+		EXPECT_EQ(GEngine->GetGameInstance()->GetClass(), UProbeGameInstance::StaticClass());
+		EXPECT_NE(GEngine->GetGameInstance()->GetSubsystem<UProcessProbeSubsystem>(), nullptr);
+		Host.GetWorld()->ServerTravel("/Game/Maps/FailNowhere", true);
+	}
+	Simulation.Tick();
+	{
+		FProcessScope Scope(Host.GetContext());
+		FCoreDelegates::ApplicationHasReactivatedDelegate->Broadcast();
+		Host.GetWorld()->ServerTravel("/Game/Maps/Arena", true);
+	}
+	{
+		// Another process's delegates are its own.
+		FProcessScope Scope(Client.GetContext());
+		FCoreDelegates::ApplicationHasReactivatedDelegate->Broadcast();
+	}
+	Simulation.Tick();
+	const TArray<FString> HostStart = Events().FilterByPredicate([](const FString& E) { return E.StartsWith("Host: "); });
+	EXPECT_EQ(HostStart, (TArray<FString>{
+		"Host: Initialize (world absent)",
+		"Host: OnWorldBeginPlay Lobby",
+		"Host: Controller BeginPlay (local 1)",
+		"Host: PostLoadMap Lobby",
+		"Host: PostLoadMap None",
+		"Host: Travel failure LoadMapFailure",
+		"Host: Reactivated",
+		"Host: Controller EndPlay 1",
+		"Host: World subsystem Deinitialize Lobby",
+		"Host: OnWorldBeginPlay Arena",
+		"Host: Controller BeginPlay (local 1)",
+		"Host: PostLoadMap Arena",
+	}));
+
+	Events().Reset();
+	Simulation.RemoveProcess("Host");
+	// The game instance's Shutdown removes the local players (their controllers go) and then
+	// deinitialises its subsystems; the world is cleaned up after.
+	EXPECT_EQ(Events(), (TArray<FString>{
+		"Host: Controller EndPlay 0",
+		"Host: Deinitialize (engine present)",
+		"Host: World subsystem Deinitialize Arena",
+	}));
 }

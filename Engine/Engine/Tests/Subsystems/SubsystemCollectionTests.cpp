@@ -1,3 +1,4 @@
+#include "EngineTestSupport.h"
 #include "Engine/GameInstance.h"
 #include "EngineLogs.h"
 #include "Subsystems/GameInstanceSubsystem.h"
