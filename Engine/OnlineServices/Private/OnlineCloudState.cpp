@@ -1,0 +1,168 @@
+#include "OnlineCloudState.h"
+
+#include "OnlineServicesCloud.h"
+
+namespace UE::Online
+{
+	namespace
+	{
+		bool Matches(FName RuleProvider, FName RuleCall, const FString& RuleProcess, FName Provider, FName Call, const FString& Process)
+		{
+			return (RuleProvider.IsNone() || RuleProvider == Provider) && (RuleCall.IsNone() || RuleCall == Call) && (RuleProcess.IsEmpty() || RuleProcess == Process);
+		}
+	}
+
+	FCloudAccount* FCloudProvider::AddAccount(const FString& AccountName, uint64 Key)
+	{
+		if (AccountName.IsEmpty() || AccountKeysByName.Contains(AccountName))
+		{
+			return nullptr;
+		}
+		const uint64 NewKey = Key != 0 ? Key : LastAccountKey + 1;
+		if (Accounts.Contains(NewKey))
+		{
+			return nullptr;
+		}
+		LastAccountKey = NewKey > LastAccountKey ? NewKey : LastAccountKey;
+		FCloudAccount& Account = Accounts.Add(NewKey, FCloudAccount());
+		Account.Key = NewKey;
+		Account.Name = AccountName;
+		Account.DisplayName = AccountName;
+		AccountKeysByName.Add(AccountName, NewKey);
+		return &Account;
+	}
+
+	FCloudProvider* FOnlineCloudState::FindProvider(EOnlineServices Type)
+	{
+		for (TPair<FName, FCloudProvider>& Pair : Providers)
+		{
+			if (Pair.Value.Type == Type)
+			{
+				return &Pair.Value;
+			}
+		}
+		return nullptr;
+	}
+
+	const FCloudProvider* FOnlineCloudState::FindProvider(EOnlineServices Type) const
+	{
+		return const_cast<FOnlineCloudState*>(this)->FindProvider(Type);
+	}
+
+	void FOnlineCloudState::RegisterEndpoint(const std::shared_ptr<FOnlineServicesCloud>& Endpoint)
+	{
+		Endpoints.Add(Endpoint);
+	}
+
+	void FOnlineCloudState::UnregisterEndpoint(const FOnlineServicesCloud* Endpoint)
+	{
+		Endpoints.RemoveAll([Endpoint](const std::weak_ptr<FOnlineServicesCloud>& Weak)
+		{
+			const std::shared_ptr<FOnlineServicesCloud> Live = Weak.lock();
+			return !Live || Live.get() == Endpoint;
+		});
+	}
+
+	TArray<std::shared_ptr<FOnlineServicesCloud>> FOnlineCloudState::GetEndpoints(FName Provider, const FString& ProcessName) const
+	{
+		TArray<std::shared_ptr<FOnlineServicesCloud>> Live;
+		for (const std::weak_ptr<FOnlineServicesCloud>& Weak : Endpoints)
+		{
+			std::shared_ptr<FOnlineServicesCloud> Endpoint = Weak.lock();
+			if (Endpoint && !Endpoint->IsShutDown() && (Provider.IsNone() || Endpoint->GetProviderName() == Provider)
+				&& (ProcessName.IsEmpty() || Endpoint->GetProcessName() == ProcessName))
+			{
+				Live.Add(std::move(Endpoint));
+			}
+		}
+		return Live;
+	}
+
+	bool FOnlineCloudState::IsLoggedIn(FName Provider, uint64 AccountKey, const FString& ProcessName) const
+	{
+		for (const std::weak_ptr<FOnlineServicesCloud>& Weak : Endpoints)
+		{
+			const std::shared_ptr<FOnlineServicesCloud> Endpoint = Weak.lock();
+			if (Endpoint && !Endpoint->IsShutDown() && Endpoint->GetProviderName() == Provider && (ProcessName.IsEmpty() || Endpoint->GetProcessName() == ProcessName)
+				&& Endpoint->IsLocalUser(AccountKey))
+			{
+				return true;
+			}
+		}
+		return false;
+	}
+
+	void FOnlineCloudState::Record(const FString& Process, FName Provider, FName Call, FString Params)
+	{
+		CallLog.Add(FOnlineCallRecord{Process, Provider, Call, std::move(Params)});
+		UE_LOG(LogOnlineServices, VeryVerbose, "[%s] %s.%s(%s)", *Process, Provider.GetPlainNameString(), Call.GetPlainNameString(), *CallLog.Last().Params);
+	}
+
+	TOptional<FOnlineError> FOnlineCloudState::TakeFault(FName Provider, FName Call, const FString& Process)
+	{
+		for (int32 Index = 0; Index < Faults.Num(); ++Index)
+		{
+			FFaultRule& Rule = Faults[Index];
+			if (!Matches(Rule.Provider, Rule.Call, Rule.Process, Provider, Call, Process))
+			{
+				continue;
+			}
+			const FOnlineError Error = Rule.Error;
+			if (Rule.Remaining > 0 && --Rule.Remaining == 0)
+			{
+				Faults.RemoveAt(Index);
+			}
+			return Error;
+		}
+		return TOptional<FOnlineError>();
+	}
+
+	bool FOnlineCloudState::ShouldHold(FName Provider, FName Call, const FString& Process) const
+	{
+		for (const FHoldRule& Rule : Holds)
+		{
+			if (Matches(Rule.Provider, Rule.Call, Rule.Process, Provider, Call, Process))
+			{
+				return true;
+			}
+		}
+		return false;
+	}
+
+	void FOnlineCloudState::PostEvent(FOnlineServicesCloud& Target, std::function<void(FOnlineServicesCloud&)> Deliver)
+	{
+		if (Target.IsShutDown())
+		{
+			return;
+		}
+		const FCloudProvider* Provider = Target.GetProvider();
+		if (Provider && Provider->Timing == EOnlineCallTiming::InCall)
+		{
+			// Keep the target alive: a listener may let go of it.
+			const std::shared_ptr<FOnlineServicesCloud> Keep = Target.shared_from_this();
+			FProcessScope Scope(*Target.GetProcess());
+			Deliver(Target);
+			return;
+		}
+		std::weak_ptr<FOnlineServicesCloud> WeakTarget = Target.weak_from_this();
+		Target.Enqueue([WeakTarget, Deliver = std::move(Deliver)]
+		{
+			if (const std::shared_ptr<FOnlineServicesCloud> Live = WeakTarget.lock())
+			{
+				if (!Live->IsShutDown())
+				{
+					Deliver(*Live);
+				}
+			}
+		});
+	}
+
+	FString RedactSecret(const FString& Secret)
+	{
+		if (Secret.IsEmpty())
+		{
+			return FString(TEXT("<empty>"));
+		}
+		return FString::Printf("<redacted, %d chars>", Secret.Len());
+	}
+}

@@ -1,0 +1,226 @@
+#pragma once
+
+#include "Online/OnlineCloud.h"
+
+#include <functional>
+#include <memory>
+
+namespace UE::Online
+{
+	class FOnlineServicesCloud;
+
+	struct FCloudCredential
+	{
+		FString Id;
+		FString Token;
+	};
+
+	struct FCloudPlatformBinding
+	{
+		int32 PlatformUserId = INDEX_NONE;
+		// Empty: every process.
+		FString ProcessName;
+		bool bSignedInAtStart = false;
+	};
+
+	struct FCloudExternalLink
+	{
+		FName IssuerProvider;
+		FString IssuerAccountName;
+	};
+
+	// What an account publishes; its status only shows while it is signed in somewhere.
+	struct FCloudPresence
+	{
+		EUserPresenceStatus Status = EUserPresenceStatus::Online;
+		EUserPresenceJoinability Joinability = EUserPresenceJoinability::Public;
+		EUserPresenceGameStatus GameStatus = EUserPresenceGameStatus::PlayingThisGame;
+		FString StatusString;
+		FString RichPresenceString;
+		FPresenceProperties Properties;
+	};
+
+	struct FCloudAccount
+	{
+		uint64 Key = 0;
+		FString Name;
+		FString DisplayName;
+		TMap<FName, FCloudCredential> Credentials;
+		bool bPersistentAuthEverywhere = false;
+		TSet<FString> PersistentAuthStored;
+		TSet<FString> PersistentAuthForgotten;
+		TArray<FCloudPlatformBinding> PlatformBindings;
+		TArray<FCloudExternalLink> ExternalLinks;
+		TArray<uint8> AvatarImage;
+		FString AvatarFilePath;
+		FString DisplayPictureURL;
+		TMap<EUserPrivileges, EPrivilegeResults> Privileges;
+		TMap<FString, FStatValue> Stats;
+		FCloudPresence Presence;
+		// How this account sees others; NotFriend when absent.
+		TMap<uint64, ERelationship> Relationships;
+
+		bool HasStoredAuth(const FString& ProcessName) const
+		{
+			return PersistentAuthStored.Contains(ProcessName) || (bPersistentAuthEverywhere && !PersistentAuthForgotten.Contains(ProcessName));
+		}
+		ERelationship GetRelationship(uint64 Other) const
+		{
+			const ERelationship* Found = Relationships.Find(Other);
+			return Found ? *Found : ERelationship::NotFriend;
+		}
+	};
+
+	struct FCloudSession
+	{
+		uint64 Key = 0;
+		uint64 OwnerKey = 0;
+		TArray<uint64> Members;
+		FSessionSettings Settings;
+		bool bIsLANSession = false;
+		bool bPresenceEnabled = false;
+		// The process that created it: where its connect string points.
+		FString HostProcess;
+		TSet<uint64> Invited;
+		// Raised on every change, so that processes can keep their view until it changes.
+		uint64 Version = 1;
+
+		bool IsFull() const { return Settings.NumMaxConnections != 0 && static_cast<uint32>(Members.Num()) >= Settings.NumMaxConnections; }
+	};
+
+	struct FCloudProvider
+	{
+		FName Name;
+		EOnlineServices Type = EOnlineServices::None;
+		EOnlineInterfaces Interfaces = EOnlineInterfaces::All;
+		EOnlineCallTiming Timing = EOnlineCallTiming::NextTick;
+		TMap<FName, EOnlineCallTiming> CallTimings;
+		ELoginEventOrder LoginEventOrder = ELoginEventOrder::AfterCompletion;
+		TArray<FName> SupportedCredentialTypes;
+		bool bCreateAccountsOnExternalAuth = false;
+		bool bEnforceJoinPolicy = true;
+		TMap<uint64, FCloudAccount> Accounts;
+		TMap<FString, uint64> AccountKeysByName;
+		uint64 LastAccountKey = 0;
+		TMap<FString, EStatModifyMethod> StatDefinitions;
+		TMap<FString, TArray<uint8>> TitleFiles;
+		TMap<uint64, FCloudSession> Sessions;
+		uint64 NextSessionKey = 1;
+		EOnlineServicesConnectionStatus ConnectionStatus = EOnlineServicesConnectionStatus::Connected;
+		TMap<FString, EOnlineServicesConnectionStatus> ProcessConnectionStatus;
+
+		FCloudAccount* FindAccount(uint64 Key) { return Accounts.Find(Key); }
+		const FCloudAccount* FindAccount(uint64 Key) const { return Accounts.Find(Key); }
+		FCloudAccount* FindAccountByName(const FString& AccountName)
+		{
+			const uint64* Key = AccountKeysByName.Find(AccountName);
+			return Key ? Accounts.Find(*Key) : nullptr;
+		}
+		const FCloudAccount* FindAccountByName(const FString& AccountName) const
+		{
+			const uint64* Key = AccountKeysByName.Find(AccountName);
+			return Key ? Accounts.Find(*Key) : nullptr;
+		}
+		EOnlineCallTiming GetTiming(FName Call) const
+		{
+			const EOnlineCallTiming* Found = CallTimings.Find(Call);
+			return Found ? *Found : Timing;
+		}
+		EOnlineServicesConnectionStatus GetConnectionStatus(const FString& ProcessName) const
+		{
+			const EOnlineServicesConnectionStatus* Found = ProcessConnectionStatus.Find(ProcessName);
+			return Found ? *Found : ConnectionStatus;
+		}
+		bool AcceptsCredentialType(FName Type) const
+		{
+			return SupportedCredentialTypes.IsEmpty() || SupportedCredentialTypes.Contains(Type);
+		}
+		// Adds an account; Key 0 numbers it after the last one. Null when the name or key is taken.
+		FCloudAccount* AddAccount(const FString& AccountName, uint64 Key);
+	};
+
+	struct FIssuedToken
+	{
+		FName IssuerProvider;
+		uint64 AccountKey = 0;
+		// The provider meant to accept it; empty for any.
+		FString Audience;
+	};
+
+	struct FFaultRule
+	{
+		FName Provider;
+		FName Call;
+		FString Process;
+		FOnlineError Error;
+		int32 Remaining = -1;
+	};
+
+	struct FHoldRule
+	{
+		FName Provider;
+		FName Call;
+		FString Process;
+	};
+
+	struct FHeldCall
+	{
+		FName Provider;
+		FName Call;
+		FString Process;
+		// Acts and completes the call in its process; with an error, completes with it instead.
+		std::function<void(const FOnlineError*)> Release;
+	};
+
+	// Everything the cloud of a run holds. The services of every process share it.
+	struct FOnlineCloudState
+	{
+		TMap<FName, FCloudProvider> Providers;
+		EOnlineServices DefaultServices = EOnlineServices::None;
+		EOnlineServices PlatformServices = EOnlineServices::None;
+		TMap<FString, FIssuedToken> IssuedTokens;
+		uint64 TokenCounter = 0;
+		TArray<FOnlineCallRecord> CallLog;
+		TArray<FFaultRule> Faults;
+		TArray<FHoldRule> Holds;
+		TArray<FHeldCall> HeldCalls;
+		TArray<std::weak_ptr<FOnlineServicesCloud>> Endpoints;
+		TMap<FString, FString> ProcessAddresses;
+		int32 GamePort = 7777;
+		int32 BeaconPort = 15000;
+
+		// The state of the run's active cloud; null when there is none.
+		static std::shared_ptr<FOnlineCloudState> GetActive();
+
+		FCloudProvider* FindProvider(FName Name) { return Providers.Find(Name); }
+		const FCloudProvider* FindProvider(FName Name) const { return Providers.Find(Name); }
+		FCloudProvider* FindProvider(EOnlineServices Type);
+		const FCloudProvider* FindProvider(EOnlineServices Type) const;
+
+		void RegisterEndpoint(const std::shared_ptr<FOnlineServicesCloud>& Endpoint);
+		void UnregisterEndpoint(const FOnlineServicesCloud* Endpoint);
+		// The live services of the provider (every provider for None), in the order they were made.
+		TArray<std::shared_ptr<FOnlineServicesCloud>> GetEndpoints(FName Provider = NAME_None, const FString& ProcessName = FString()) const;
+
+		// Whether the account is signed in in any process (or the named one).
+		bool IsLoggedIn(FName Provider, uint64 AccountKey, const FString& ProcessName = FString()) const;
+
+		void Record(const FString& Process, FName Provider, FName Call, FString Params);
+		// The error a fault rule makes this call fail with, consuming one of its uses.
+		TOptional<FOnlineError> TakeFault(FName Provider, FName Call, const FString& Process);
+		bool ShouldHold(FName Provider, FName Call, const FString& Process) const;
+
+		// Delivers an event to one process's services: at once when the provider completes in the
+		// call, otherwise on that process's next tick. Deliver builds the payload in that process.
+		void PostEvent(FOnlineServicesCloud& Target, std::function<void(FOnlineServicesCloud&)> Deliver);
+
+		FString GetProcessAddress(const FString& ProcessName) const
+		{
+			const FString* Found = ProcessAddresses.Find(ProcessName);
+			return Found ? *Found : ProcessName;
+		}
+	};
+
+	// A redacted form of a secret: its length only.
+	FString RedactSecret(const FString& Secret);
+}

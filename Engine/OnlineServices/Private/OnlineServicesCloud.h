@@ -1,0 +1,226 @@
+#pragma once
+
+#include "Containers/Ticker.h"
+#include "OnlineCloudState.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace UE::Online
+{
+	class FAuthCloud;
+	class FConnectivityCloud;
+	class FUserInfoCloud;
+	class FSocialCloud;
+	class FPresenceCloud;
+	class FPrivilegesCloud;
+	class FStatsCloud;
+	class FSessionsCloud;
+	class FExternalUICloud;
+	class FTitleFileCloud;
+
+	// What an asynchronous call does besides its result: events for its own process, delivered in
+	// the same tick as the completion, before or after it.
+	struct FCallEffects
+	{
+		TArray<std::function<void()>> OwnEvents;
+		bool bOwnEventsFirst = false;
+	};
+
+	// The services of one provider in one simulated process, talking to the run's cloud.
+	class FOnlineServicesCloud final : public IOnlineServices, public std::enable_shared_from_this<FOnlineServicesCloud>
+	{
+	public:
+		struct FLocalUser
+		{
+			FPlatformUserId PlatformUserId;
+			uint64 AccountKey = 0;
+			TSharedRef<FAccountInfo> AccountInfo;
+		};
+
+		FOnlineServicesCloud(std::shared_ptr<FOnlineCloudState> InCloud, FName InProvider, EOnlineServices InType, FName InInstanceName);
+		~FOnlineServicesCloud() override;
+
+		// Joins the run; call in the owning process right after construction.
+		void Initialize();
+		// Leaves the run: the process's accounts sign out, pending work is dropped and later calls
+		// fail with "Common.NotConfigured".
+		void Shutdown();
+		bool IsShutDown() const { return Process == nullptr; }
+
+		// IOnlineServices
+		EOnlineServices GetServicesProvider() const override { return Type; }
+		FName GetInstanceName() const override { return InstanceName; }
+		IAuthPtr GetAuthInterface() override;
+		IConnectivityPtr GetConnectivityInterface() override;
+		IUserInfoPtr GetUserInfoInterface() override;
+		ISocialPtr GetSocialInterface() override;
+		IPresencePtr GetPresenceInterface() override;
+		IPrivilegesPtr GetPrivilegesInterface() override;
+		IStatsPtr GetStatsInterface() override;
+		ISessionsPtr GetSessionsInterface() override;
+		IExternalUIPtr GetExternalUIInterface() override;
+		ITitleFilePtr GetTitleFileInterface() override;
+
+		FOnlineCloudState& GetCloud() const { return *Cloud; }
+		// Null when the cloud lost the provider.
+		FCloudProvider* GetProvider() const { return Cloud->FindProvider(ProviderName); }
+		FName GetProviderName() const { return ProviderName; }
+		FProcessContext* GetProcess() const { return Process; }
+		const FString& GetProcessName() const { return ProcessName; }
+		EOnlineServicesConnectionStatus GetConnectionStatus() const;
+		bool IsConnected() const { return GetConnectionStatus() == EOnlineServicesConnectionStatus::Connected; }
+		// The status this process last saw; the connectivity interface raises its event on changes.
+		EOnlineServicesConnectionStatus& GetKnownConnectionStatus() { return KnownConnectionStatus; }
+
+		// Ids of this process; 0 and invalid ids for what does not belong to this provider.
+		FAccountId ToAccountId(uint64 Key) const;
+		uint64 ToAccountKey(const FAccountId& Id) const;
+		FOnlineSessionId ToSessionId(uint64 Key) const;
+		uint64 ToSessionKey(const FOnlineSessionId& Id) const;
+		// The account of an id, when it is one of this provider's.
+		FCloudAccount* FindAccount(const FAccountId& Id) const;
+
+		const TArray<FLocalUser>& GetLocalUsers() const { return LocalUsers; }
+		const FLocalUser* FindLocalUser(FPlatformUserId PlatformUserId) const;
+		const FLocalUser* FindLocalUser(uint64 AccountKey) const;
+		bool IsLocalUser(uint64 AccountKey) const { return FindLocalUser(AccountKey) != nullptr; }
+		// The key of a signed-in local account, or 0.
+		uint64 GetLocalUserKey(const FAccountId& Id) const;
+		const FLocalUser& AddLocalUser(FPlatformUserId PlatformUserId, uint64 AccountKey);
+		void RemoveLocalUser(uint64 AccountKey);
+		// A fresh account info of the local user (its display name as the cloud has it now).
+		TSharedRef<FAccountInfo> MakeAccountInfo(FPlatformUserId PlatformUserId, uint64 AccountKey, ELoginStatus Status) const;
+
+		FAuthCloud& GetAuth() const { return *Auth; }
+		FConnectivityCloud& GetConnectivity() const { return *Connectivity; }
+		FSocialCloud& GetSocial() const { return *Social; }
+		FPresenceCloud& GetPresence() const { return *Presence; }
+		FStatsCloud& GetStats() const { return *Stats; }
+		FSessionsCloud& GetSessions() const { return *Sessions; }
+
+		// Runs Work on this process's next services tick.
+		void Enqueue(std::function<void()> Work);
+
+		// The machinery of every asynchronous call: record it, then fail it (fault rule, no
+		// connection, services shut down), hold it, or let Effect act and complete it, inside the
+		// call or on the next tick as the provider's timing says.
+		template <typename OpType, typename EffectType>
+		TOnlineAsyncOpHandle<OpType> RunAsync(FString Summary, EffectType&& Effect, bool bNeedsConnection = true);
+
+		// The machinery of every immediate call: record it and apply fault rules.
+		template <typename OpType, typename FunctionType>
+		TOnlineResult<OpType> RunSync(FString Summary, FunctionType&& Function) const;
+
+	private:
+		bool Tick(float DeltaSeconds);
+		void ScheduleWork(FName Call, std::function<void(const FOnlineError*)> Work);
+
+		std::shared_ptr<FOnlineCloudState> Cloud;
+		FName ProviderName;
+		EOnlineServices Type;
+		FName InstanceName;
+		FProcessContext* Process = nullptr;
+		FString ProcessName;
+		FOnlineIdRegistryRegistry* Ids = nullptr;
+		EOnlineServicesConnectionStatus KnownConnectionStatus = EOnlineServicesConnectionStatus::NotConnected;
+		TArray<FLocalUser> LocalUsers;
+		std::vector<std::function<void()>> Pending;
+
+		std::shared_ptr<FAuthCloud> Auth;
+		std::shared_ptr<FConnectivityCloud> Connectivity;
+		std::shared_ptr<FUserInfoCloud> UserInfo;
+		std::shared_ptr<FSocialCloud> Social;
+		std::shared_ptr<FPresenceCloud> Presence;
+		std::shared_ptr<FPrivilegesCloud> Privileges;
+		std::shared_ptr<FStatsCloud> Stats;
+		std::shared_ptr<FSessionsCloud> Sessions;
+		std::shared_ptr<FExternalUICloud> ExternalUI;
+		std::shared_ptr<FTitleFileCloud> TitleFile;
+	};
+
+	template <typename OpType, typename EffectType>
+	TOnlineAsyncOpHandle<OpType> FOnlineServicesCloud::RunAsync(FString Summary, EffectType&& Effect, bool bNeedsConnection)
+	{
+		using FResult = TOnlineResult<OpType>;
+		using FState = Private::TOnlineAsyncOpState<OpType>;
+		const std::shared_ptr<FState> OpState = std::make_shared<FState>();
+		const FName Call(OpType::Name);
+		Cloud->Record(ProcessName, ProviderName, Call, std::move(Summary));
+
+		auto Act = Private::MakeCopyableFunctor(std::forward<EffectType>(Effect));
+		std::weak_ptr<FOnlineServicesCloud> WeakThis = weak_from_this();
+		std::function<void(const FOnlineError*)> Work = [WeakThis, OpState, Act, bNeedsConnection](const FOnlineError* ForcedError) mutable
+		{
+			const std::shared_ptr<FOnlineServicesCloud> This = WeakThis.lock();
+			if (!This || This->IsShutDown())
+			{
+				return;
+			}
+			FProcessScope Scope(*This->GetProcess());
+			if (ForcedError)
+			{
+				OpState->Complete(FResult(*ForcedError));
+				return;
+			}
+			if (bNeedsConnection && !This->IsConnected())
+			{
+				OpState->Complete(FResult(Errors::NoConnection()));
+				return;
+			}
+			FCallEffects Effects;
+			FResult Result = Act(Effects);
+			if (Effects.bOwnEventsFirst)
+			{
+				for (const std::function<void()>& Event : Effects.OwnEvents)
+				{
+					Event();
+				}
+			}
+			OpState->Complete(std::move(Result));
+			if (!Effects.bOwnEventsFirst)
+			{
+				for (const std::function<void()>& Event : Effects.OwnEvents)
+				{
+					Event();
+				}
+			}
+		};
+
+		if (IsShutDown())
+		{
+			OpState->Complete(FResult(Errors::NotConfigured()));
+		}
+		else if (TOptional<FOnlineError> Fault = Cloud->TakeFault(ProviderName, Call, ProcessName))
+		{
+			const FOnlineError Error = *Fault;
+			ScheduleWork(Call, [Work, Error](const FOnlineError*) mutable { Work(&Error); });
+		}
+		else if (Cloud->ShouldHold(ProviderName, Call, ProcessName))
+		{
+			Cloud->HeldCalls.Add(FHeldCall{ProviderName, Call, ProcessName, std::move(Work)});
+		}
+		else
+		{
+			ScheduleWork(Call, std::move(Work));
+		}
+		return TOnlineAsyncOpHandle<OpType>(OpState);
+	}
+
+	template <typename OpType, typename FunctionType>
+	TOnlineResult<OpType> FOnlineServicesCloud::RunSync(FString Summary, FunctionType&& Function) const
+	{
+		const FName Call(OpType::Name);
+		Cloud->Record(ProcessName, ProviderName, Call, std::move(Summary));
+		if (IsShutDown())
+		{
+			return TOnlineResult<OpType>(Errors::NotConfigured());
+		}
+		if (TOptional<FOnlineError> Fault = Cloud->TakeFault(ProviderName, Call, ProcessName))
+		{
+			return TOnlineResult<OpType>(*Fault);
+		}
+		return Function();
+	}
+}
