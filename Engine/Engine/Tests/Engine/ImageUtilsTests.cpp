@@ -61,8 +61,9 @@ namespace
 	}
 
 	// An RGBA PNG of the given pixels (rows top to bottom), its image data in one stored
-	// deflate block. The header may claim another size than the pixels have.
-	TArray<uint8> MakePng(uint32 Width, uint32 Height, const TArray<uint8>& Rgba, uint32 ClaimedWidth = 0)
+	// deflate block, optionally after an empty data chunk. The header may claim another size than
+	// the pixels have.
+	TArray<uint8> MakePng(uint32 Width, uint32 Height, const TArray<uint8>& Rgba, uint32 ClaimedWidth = 0, bool bEmptyFirstDataChunk = false)
 	{
 		TArray<uint8> Out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 		TArray<uint8> Header;
@@ -89,6 +90,10 @@ namespace
 			B = (B + A) % 65521;
 		}
 		AppendBigEndian(Zlib, (B << 16) | A);
+		if (bEmptyFirstDataChunk)
+		{
+			AppendChunk(Out, "IDAT", {});
+		}
 		AppendChunk(Out, "IDAT", Zlib);
 		AppendChunk(Out, "IEND", {});
 		return Out;
@@ -115,6 +120,12 @@ TEST_F(ImageUtils, DecodesPngIntoBgraTexture)
 	EXPECT_EQ(Texture->GetPixelFormat(), PF_B8G8R8A8);
 	const TArray<uint8> ExpectedBgra{0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 255, 255, 255, 128};
 	EXPECT_EQ(Texture->GetPixelData(), ExpectedBgra);
+
+	// Data may be split over chunks, an empty one included.
+	FImage Split;
+	const TArray<uint8> SplitPng = MakePng(2, 2, TwoByTwo, 0, true);
+	ASSERT_TRUE(FImageUtils::DecompressImage(SplitPng.GetData(), SplitPng.Num(), Split));
+	EXPECT_EQ(Split.RawData, ExpectedBgra);
 	EXPECT_TRUE(Capture.GetLines().IsEmpty());
 }
 
@@ -151,6 +162,7 @@ TEST_F(ImageUtils, UndecodableBytesAreAReportedFailureAndNeverATexture)
 		{"truncated png", TArray<uint8>(Png.GetData(), 40)},
 		{"truncated jpeg", TArray<uint8>(OrangeJpeg, 100)},
 		{"gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, ';'}},
+		{"jpeg huffman table of 512 symbols", {0xff, 0xd8, 0xff, 0xc4, 0x00, 0x13, 0x00, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0xff, 0xd9}, "(bad Huffman table)"},
 		{"png wider than allowed", MakePng(2, 2, TwoByTwo, FImageUtils::MaxDecodedDimension + 1), "(too large)"},
 	};
 	for (const FCase& Case : Cases)
