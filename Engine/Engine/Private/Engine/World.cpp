@@ -131,6 +131,19 @@ APlayerController* UWorld::GetFirstPlayerController() const
 	return nullptr;
 }
 
+ULocalPlayer* UWorld::GetFirstLocalPlayerFromController() const
+{
+	for (const TWeakObjectPtr<APlayerController>& Controller : PlayerControllers)
+	{
+		APlayerController* Live = Controller.Get();
+		if (Live && Live->IsLocalController())
+		{
+			return Live->GetLocalPlayer();
+		}
+	}
+	return nullptr;
+}
+
 int32 UWorld::GetNumPlayerControllers() const
 {
 	int32 Count = 0;

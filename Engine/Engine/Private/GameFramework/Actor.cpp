@@ -38,6 +38,12 @@ UWorld* AActor::GetWorld() const
 	return Cast<UWorld>(GetOuter());
 }
 
+UGameInstance* AActor::GetGameInstance() const
+{
+	const UWorld* World = GetWorld();
+	return World ? World->GetGameInstance() : nullptr;
+}
+
 ENetMode AActor::GetNetMode() const
 {
 	const UWorld* World = GetWorld();

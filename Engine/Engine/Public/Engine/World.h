@@ -12,6 +12,7 @@ class AActor;
 class AGameModeBase;
 class APlayerController;
 class UGameInstance;
+class ULocalPlayer;
 
 // Walks a world's player controllers in spawn order: `for (auto It = World->GetPlayerControllerIterator(); It; ++It)`.
 // Entries are weak: a destroyed controller reads as null.
@@ -99,6 +100,8 @@ public:
 	{
 		return Cast<T>(GetFirstPlayerController());
 	}
+	// The local player of the first local controller; null on a dedicated server.
+	ULocalPlayer* GetFirstLocalPlayerFromController() const;
 	FConstPlayerControllerIterator GetPlayerControllerIterator() const { return FConstPlayerControllerIterator(PlayerControllers); }
 	const TArray<TWeakObjectPtr<APlayerController>>& GetPlayerControllers() const { return PlayerControllers; }
 	int32 GetNumPlayerControllers() const;

@@ -4,6 +4,7 @@
 #include "Engine/EngineTypes.h"
 
 class UActorComponent;
+class UGameInstance;
 
 // Something placed in a world: spawned by UWorld::SpawnActor (the world is its outer and holds it),
 // begins play with the world (or at once when spawned later), ends play when destroyed or when
@@ -19,6 +20,13 @@ public:
 	AActor();
 
 	UWorld* GetWorld() const override;
+	// The game instance of the actor's world; null for a world without one.
+	UGameInstance* GetGameInstance() const;
+	template <typename T>
+	T* GetGameInstance() const
+	{
+		return Cast<T>(GetGameInstance());
+	}
 	ENetMode GetNetMode() const;
 
 	AActor* GetOwner() const { return Owner.Get(); }

@@ -64,6 +64,8 @@ TEST(FGameProcess, StartsWithEngineGameInstanceLocalPlayerAndWorld)
 	EXPECT_EQ(Controller->GetLocalPlayer(), Instance->GetFirstGamePlayer());
 	EXPECT_EQ(Instance->GetFirstGamePlayer()->GetPlayerController(World), Controller);
 	EXPECT_EQ(Instance->GetFirstLocalPlayerController(), Controller);
+	EXPECT_EQ(World->GetFirstLocalPlayerFromController(), Instance->GetFirstGamePlayer());
+	EXPECT_EQ(Controller->GetGameInstance(), Instance);
 	EXPECT_NE(Controller->PlayerState.Get(), nullptr);
 }
 
@@ -145,6 +147,7 @@ TEST(FGameProcess, DedicatedServerHasNoViewportNorLocalPlayers)
 	EXPECT_EQ(Instance->GetNumLocalPlayers(), 0);
 	EXPECT_EQ(Server.GetWorld()->GetNetMode(), NM_DedicatedServer);
 	EXPECT_EQ(Server.GetWorld()->GetFirstPlayerController(), nullptr);
+	EXPECT_EQ(Server.GetWorld()->GetFirstLocalPlayerFromController(), nullptr);
 	EXPECT_NE(Server.GetWorld()->GetAuthGameMode(), nullptr);
 }
 
