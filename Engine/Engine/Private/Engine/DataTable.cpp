@@ -8,6 +8,8 @@ IMPLEMENT_USTRUCT(FTableRowBase, "/Script/Engine")
 
 IMPLEMENT_UCLASS(UDataTable, "/Script/Engine", CLASS_None)
 {
+	Builder.Property("RowStruct", &UDataTable::LoadedRowStructPath);
+	Builder.Property("CSV", &UDataTable::LoadedCSVLines);
 }
 
 namespace
@@ -99,6 +101,33 @@ namespace
 		}
 		EndRecord();
 		return true;
+	}
+}
+
+namespace
+{
+	// "/Script/Pkg.Name" (the structure's name with or without its F).
+	const UScriptStruct* FindStructByPath(const FString& Path)
+	{
+		FString PackageName;
+		FString StructName;
+		if (!Path.Split(".", &PackageName, &StructName, ESearchCase::CaseSensitive, ESearchDir::FromEnd))
+		{
+			return nullptr;
+		}
+		const FScriptPackage* Package = FindScriptPackage(FName(PackageName));
+		if (!Package)
+		{
+			return nullptr;
+		}
+		for (const UScriptStruct* Struct : Package->Structs)
+		{
+			if (Struct->GetName() == StructName || FString("F") + Struct->GetName() == StructName)
+			{
+				return Struct;
+			}
+		}
+		return nullptr;
 	}
 }
 
@@ -317,4 +346,27 @@ TArray<FString> UDataTable::CreateTableFromCSVString(const FString& InString)
 	EmptyTable();
 	RowMap = std::move(NewRows);
 	return Problems;
+}
+
+void UDataTable::PostLoad()
+{
+	Super::PostLoad();
+	if (!LoadedRowStructPath.IsEmpty())
+	{
+		const UScriptStruct* Struct = FindStructByPath(LoadedRowStructPath);
+		if (!Struct)
+		{
+			UE_LOG(LogDataTable, Warning, "DataTable '%s': RowStruct %s is not a known structure", *GetName(), *LoadedRowStructPath);
+		}
+		else
+		{
+			SetRowStruct(Struct);
+		}
+	}
+	if (!LoadedCSVLines.IsEmpty())
+	{
+		CreateTableFromCSVString(FString::Join(LoadedCSVLines, "\n"));
+	}
+	LoadedRowStructPath.Empty();
+	LoadedCSVLines.Empty();
 }

@@ -25,6 +25,13 @@ struct FTableRowBase
 // Rows of one reflected structure, by row name, in the order they were added. Game data
 // (stats, activities ...) is authored as CSV text whose columns are the structure's fields.
 //
+// As a text asset the table names its row structure and carries its CSV lines:
+//   Class=/Script/Engine.DataTable
+//   RowStruct=/Script/MyGame.MyRow
+//   +CSV=Name,Id,Points
+//   +CSV=First,first_id,3
+// (a line that starts and ends with a double quote is written quoted itself: +CSV="\"a\",b,\"c\"").
+//
 // Readers name what they read in a context text that appears in their log lines. Asking for
 // another structure than the table holds is an Error and yields nothing; a missing row is a
 // Warning (unless the caller says the row may be absent).
@@ -110,6 +117,9 @@ public:
 	// left as it was.
 	TArray<FString> CreateTableFromCSVString(const FString& InString);
 
+	// A loaded asset takes its row structure and rows from its RowStruct and CSV properties.
+	void PostLoad() override;
+
 private:
 	bool CanAddRow(const FName& RowName, const UScriptStruct* Struct);
 	void StoreRow(const FName& RowName, void* Row);
@@ -120,4 +130,7 @@ private:
 	const UScriptStruct* RowStruct = nullptr;
 	// Each value is a row of RowStruct, made by its NewDefault or by AddRow<RowStruct's type>.
 	TMap<FName, void*> RowMap;
+	// What an asset file names: the row structure's path and the CSV lines, used by PostLoad.
+	FString LoadedRowStructPath;
+	TArray<FString> LoadedCSVLines;
 };

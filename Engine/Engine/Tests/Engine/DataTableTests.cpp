@@ -1,6 +1,10 @@
 #include "Engine/DataTable.h"
+#include "Misc/FileHelper.h"
+#include "UObject/AssetRegistry.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace
 {
@@ -220,4 +224,36 @@ TEST_F(DataTable, CsvWithoutStructureOrHeaderLeavesTheTableAsItWas)
 	TStrongObjectPtr<UDataTable> Unset(NewObject<UDataTable>(nullptr, nullptr, FName("Unset")));
 	EXPECT_EQ(Unset->CreateTableFromCSVString("Name,StatId\nWins,x\n"), TArray<FString>{"the table has no row structure"});
 	EXPECT_TRUE(Logged(ELogVerbosity::Warning, "CreateTableFromCSVString: DataTable 'Unset': the table has no row structure"));
+}
+
+TEST_F(DataTable, LoadsAsATextAsset)
+{
+	const FString Content = FString(::testing::TempDir().c_str()) / "DataTableTests_Content";
+	ASSERT_TRUE(FFileHelper::SaveStringToFile(
+		"Class=/Script/Engine.DataTable\n"
+		"RowStruct=/Script/EngineTests.TestStatRow\n"
+		"+CSV=Name,StatId,Points\n"
+		"+CSV=Wins,stat_wins,3\n"
+		// A line that starts and ends with a quote, quoted itself.
+		"+CSV=\"\\\"Kills\\\",\\\"stat_kills, total\\\",\\\"\\\"\"\n",
+		Content / "Data/Stats.asset"));
+	ASSERT_TRUE(FFileHelper::SaveStringToFile("Class=/Script/Engine.DataTable\nRowStruct=/Script/EngineTests.Missing\n+CSV=Name,StatId\n", Content / "Data/Broken.asset"));
+	ASSERT_TRUE(FAssetRegistry::Get().SetContentDirectory(Content));
+
+	UDataTable* Stats = Cast<UDataTable>(FAssetRegistry::Get().LoadAsset(FSoftObjectPath("/Game/Data/Stats.Stats")));
+	ASSERT_NE(Stats, nullptr);
+	EXPECT_EQ(Stats->GetRowStruct(), FTestStatRow::StaticStruct());
+	EXPECT_EQ(Stats->GetRowNames(), (TArray<FName>{FName("Wins"), FName("Kills")}));
+	const FTestStatRow* Kills = Stats->FindRow<FTestStatRow>(FName("Kills"), "Test");
+	ASSERT_NE(Kills, nullptr);
+	EXPECT_TRUE(Kills->StatId.Equals("stat_kills, total"));
+	EXPECT_EQ(Kills->Points, 7);
+	EXPECT_TRUE(Capture.GetLines().IsEmpty());
+
+	UDataTable* Broken = Cast<UDataTable>(FAssetRegistry::Get().LoadAsset(FSoftObjectPath("/Game/Data/Broken.Broken")));
+	ASSERT_NE(Broken, nullptr);
+	EXPECT_EQ(Broken->GetNumRows(), 0);
+	EXPECT_TRUE(Logged(ELogVerbosity::Warning, "DataTable 'Broken': RowStruct /Script/EngineTests.Missing is not a known structure"));
+	EXPECT_TRUE(Logged(ELogVerbosity::Warning, "CreateTableFromCSVString: DataTable 'Broken': the table has no row structure"));
+	std::filesystem::remove_all(*Content);
 }
