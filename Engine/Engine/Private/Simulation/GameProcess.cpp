@@ -10,7 +10,9 @@
 #include "GenericPlatform/GenericPlatformInputDeviceMapper.h"
 #include "Misc/CommandLine.h"
 #include "Misc/ConfigCacheIni.h"
+#include "Misc/Paths.h"
 #include "Tickable.h"
+#include "UObject/AssetRegistry.h"
 
 namespace
 {
@@ -44,6 +46,12 @@ FGameProcess::FGameProcess(const FGameProcessParams& InParams)
 	if (!InParams.GameFolder.IsEmpty())
 	{
 		GConfig->LoadGameFolder(InParams.GameFolder);
+		// The game's assets: "/Game/A/B.B" loads from <GameFolder>/Content/A/B.asset.
+		const FString ContentDirectory = FPaths::Combine(InParams.GameFolder, FString("Content"));
+		if (FPaths::DirectoryExists(ContentDirectory))
+		{
+			FAssetRegistry::Get().SetContentDirectory(ContentDirectory);
+		}
 	}
 	for (const TPair<FString, FString>& Text : InParams.ConfigTexts)
 	{
