@@ -4,6 +4,35 @@
 
 namespace UE::Online::Test
 {
+	const TCHAR* GetTwoPlayerConfig()
+	{
+		return TEXT(R"(
+[Provider Epic]
+Default=true
+[Provider Steam]
+Platform=true
+[Account Epic alice]
+DisplayName=Alice
+Credential=Password:alice@mail:secret
+Credential=AccountPortal
+PlatformUser=0@Host
+ExternalAuth=Steam:alice_steam
+[Account Epic bob]
+DisplayName=Bob
+Credential=Password:bob@mail:hunter2
+Credential=AccountPortal
+PlatformUser=0@Client
+[Account Steam alice_steam]
+DisplayName=AliceOnSteam
+Credential=Auto
+PlatformUser=0@Host:SignedIn
+[Account Steam bob_steam]
+DisplayName=BobOnSteam
+Credential=Auto
+PlatformUser=0@Client
+)");
+	}
+
 	FOnlineCloudFixture::FOnlineCloudFixture() = default;
 
 	FOnlineCloudFixture::FOnlineCloudFixture(const FString& ConfigText)

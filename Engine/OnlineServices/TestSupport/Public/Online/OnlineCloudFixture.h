@@ -4,6 +4,12 @@
 
 namespace UE::Online::Test
 {
+	// Two players on two providers, for tests that need a little of everything: "alice" plays on
+	// process "Host" and "bob" on process "Client"; each has an Epic account (Password and
+	// AccountPortal logins, platform user 0 of their process) and a Steam account (Auto login;
+	// alice's Steam account is signed in when Host starts). Epic accepts alice's Steam tokens.
+	const TCHAR* GetTwoPlayerConfig();
+
 	// A test's online cloud and the simulated processes that use it. The cloud is the run's active
 	// one while the fixture lives; the processes end before it.
 	class FOnlineCloudFixture
