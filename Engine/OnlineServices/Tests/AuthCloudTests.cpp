@@ -264,7 +264,6 @@ TEST_F(FAuthCloudTest, LogoutOfAnAccountNotSignedInIsNotLoggedIn)
 TEST_F(FAuthCloudTest, SecretsNeverReachTheLogOrTheCallRecord)
 {
 	FLogCapture Capture;
-	FLog::SetConsoleVerbosity(ELogVerbosity::VeryVerbose);
 	LogOnlineServices.SetVerbosity(ELogVerbosity::VeryVerbose);
 	ASSERT_TRUE(Login(Host, LoginCredentialsType::Password, "alice@mail", FCredentialsToken("secret")).IsOk());
 	EXPECT_TRUE(Login(Client, LoginCredentialsType::Password, "bob@mail", FCredentialsToken("wrong-hunter2")).IsError());
@@ -272,7 +271,6 @@ TEST_F(FAuthCloudTest, SecretsNeverReachTheLogOrTheCallRecord)
 	FCredentialsToken AsCredential(Token);
 	EXPECT_FALSE(AsCredential.ToLogString().Contains(Token.Data));
 	LogOnlineServices.SetVerbosity(LogOnlineServices.GetDefaultVerbosity());
-	FLog::SetConsoleVerbosity(ELogVerbosity::Log);
 
 	for (const FOnlineCallRecord& Record : Fixture->GetCallLog())
 	{
