@@ -1,7 +1,354 @@
 #include "LocalUserInfo.h"
 
-#include "OnlineIntegrationTypes.h"
+#include "CommonUserSubsystem.h"
+#include "Misc/CoreDelegates.h"
+#include "OnlineIntegrationBackend.h"
+#include "OnlineIntegrationLog.h"
+#include "OnlinePrivilegeObserver.h"
+#include "OnlineUserBackendLink.h"
+#include "OnlineUserInfoPrivate.h"
+#include "SessionDefinition.h"
+
+using namespace UE::Online;
+
+IMPLEMENT_UENUM(EPrivilegeCheckResult, ONLINEINTEGRATION_PACKAGE, {"PCR_NoPrivilege", 0}, {"PCR_InvalidResult", 1}, {"PCR_HasPrivilege", 2})
+
+IMPLEMENT_USTRUCT(FTrackedSessionDefinition, ONLINEINTEGRATION_PACKAGE)
+{
+	Builder.Property("SessionDefinition", &FTrackedSessionDefinition::SessionDefinition, CPF_BlueprintReadOnly);
+	Builder.Property("PrivilegeObserver", &FTrackedSessionDefinition::PrivilegeObserver, CPF_BlueprintReadOnly);
+}
+
+IMPLEMENT_USTRUCT(FLocalUserNetIdBundle, ONLINEINTEGRATION_PACKAGE)
+{
+	Builder.Property("AssociatedAccountIdString", &FLocalUserNetIdBundle::AssociatedAccountIdString, CPF_BlueprintReadOnly);
+	Builder.Property("DisplayName", &FLocalUserNetIdBundle::DisplayName, CPF_BlueprintReadOnly);
+	Builder.Property("BackendName", &FLocalUserNetIdBundle::BackendName, CPF_BlueprintReadOnly);
+}
+
+FNativeGameplayTag FLocalUserInfoTags::IsPendingLoginStateChange(UE_PLUGIN_NAME, UE_MODULE_NAME, "UserInfo.IsPendingLoginStateChange", TEXT(""), ENativeGameplayTagToken::PRIVATE_USE_MACRO_INSTEAD);
 
 IMPLEMENT_UCLASS(ULocalUserInfo, ONLINEINTEGRATION_PACKAGE, CLASS_Abstract)
 {
+	Builder.Property("BackendsToQueryBlockedUsersQueue", &ULocalUserInfo::BackendsToQueryBlockedUsersQueue);
+	Builder.Property("OnlineUserInfo", &ULocalUserInfo::OnlineUserInfo, CPF_BlueprintReadOnly | CPF_FieldNotify);
+	Builder.Property("PendingAuthenticationSequence", &ULocalUserInfo::PendingAuthenticationSequence, CPF_BlueprintReadOnly | CPF_FieldNotify);
+	Builder.Property("PrimaryBackend", &ULocalUserInfo::PrimaryBackend, CPF_BlueprintReadOnly | CPF_FieldNotify);
+	Builder.Property("SecondaryBackend", &ULocalUserInfo::SecondaryBackend, CPF_BlueprintReadOnly | CPF_FieldNotify);
+	Builder.Property("PrimaryInputDevice", &ULocalUserInfo::PrimaryInputDevice, CPF_BlueprintReadOnly);
+	Builder.Property("PlatformUser", &ULocalUserInfo::PlatformUser, CPF_BlueprintReadOnly);
+	Builder.Property("LocalPlayerIndex", &ULocalUserInfo::LocalPlayerIndex, CPF_BlueprintReadOnly);
+	Builder.Property("bCanBeGuest", &ULocalUserInfo::bCanBeGuest, CPF_BlueprintReadOnly);
+	Builder.Property("bIsGuest", &ULocalUserInfo::bIsGuest, CPF_BlueprintReadOnly);
+	Builder.Property("GameSession", &ULocalUserInfo::GameSession, CPF_BlueprintReadOnly | CPF_FieldNotify);
+	Builder.Property("Friends", &ULocalUserInfo::Friends, CPF_BlueprintReadOnly | CPF_FieldNotify);
+	Builder.Property("TrackedSessionDefinitions", &ULocalUserInfo::TrackedSessionDefinitions, CPF_BlueprintReadOnly);
+	Builder.Property("OnFriendRelationshipChanged", &ULocalUserInfo::OnFriendRelationshipChanged, CPF_BlueprintAssignable);
+
+	Builder.Function("GetPlatformBackend", static_cast<UOnlineUserBackendLink* (ULocalUserInfo::*)()>(&ULocalUserInfo::GetPlatformBackend), FUNC_BlueprintCallable);
+	Builder.Function("GetUserBackendEpic", &ULocalUserInfo::GetUserBackendEpic, FUNC_BlueprintCallable | FUNC_BlueprintPure);
+	Builder.Function("GetLoginStatusForBackend", &ULocalUserInfo::GetLoginStatusForBackend, FUNC_BlueprintCallable | FUNC_BlueprintPure);
+	Builder.Function("IsSessionHost", &ULocalUserInfo::IsSessionHost, FUNC_BlueprintCallable | FUNC_BlueprintPure);
+	Builder.Function("GetUserNetIdBundles", &ULocalUserInfo::GetUserNetIdBundles, FUNC_BlueprintCallable);
+	Builder.Function("ShowExternalInviteUI", &ULocalUserInfo::ShowExternalInviteUI, FUNC_BlueprintCallable);
+	Builder.Function("UpdateCrossplayUGCPrivileges", &ULocalUserInfo::UpdateCrossplayUGCPrivileges);
+}
+
+// Account ids as text ------------------------------------------------------------------------
+
+FString FLocalUserNetIdBundle::AccountIdToHexString(const FAccountId& AccountId)
+{
+	const TArray<uint8> ReplicationData = FOnlineIdRegistryRegistry::Get().ToReplicationData(AccountId);
+	if (ReplicationData.IsEmpty())
+	{
+		// Nothing that names the account: store no id rather than a bare services byte.
+		return FString();
+	}
+	TArray<uint8> Bytes;
+	Bytes.Reserve(ReplicationData.Num() + 1);
+	Bytes.Add(static_cast<uint8>(AccountId.GetOnlineServicesType()));
+	Bytes.Append(ReplicationData);
+	return BytesToHex(Bytes.GetData(), Bytes.Num());
+}
+
+namespace
+{
+	// Concrete services an account can belong to: a named type, not None, Platform or Default.
+	bool IsAccountServicesType(uint8 Value)
+	{
+		if (Value >= static_cast<uint8>(EOnlineServices::None))
+		{
+			return false;
+		}
+		return FCString::Stricmp(LexToString(static_cast<EOnlineServices>(Value)), "Invalid") != 0;
+	}
+}
+
+FAccountId FLocalUserNetIdBundle::HexStringToAccountId(const FString& HexString)
+{
+	if (HexString.IsEmpty() || HexString == "INVALID")
+	{
+		return FAccountId();
+	}
+	// Stored text comes from save games: a digit short or long would shift every byte and could
+	// name another account, so only whole bytes of hex digits are read.
+	const int32 Length = HexString.Len();
+	if (Length % 2 != 0 || Length < 4 || !IsHexText(HexString))
+	{
+		UE_LOG(LogCommonUser, Warning, "HexStringToAccountId: '%s' is not account-id text", *HexString);
+		return FAccountId();
+	}
+	TArray<uint8> Bytes;
+	Bytes.SetNum(Length / 2);
+	HexToBytes(HexString, Bytes.GetData());
+	if (!IsAccountServicesType(Bytes[0]))
+	{
+		UE_LOG(LogCommonUser, Warning, "HexStringToAccountId: '%s' names no online services type", *HexString);
+		return FAccountId();
+	}
+	const EOnlineServices ServicesType = static_cast<EOnlineServices>(Bytes[0]);
+	const TArray<uint8> ReplicationData(Bytes.GetData() + 1, Bytes.Num() - 1);
+	const FAccountId AccountId = FOnlineIdRegistryRegistry::Get().ToAccountId(ServicesType, ReplicationData);
+	return AccountId.GetOnlineServicesType() == ServicesType ? AccountId : FAccountId();
+}
+
+// Construction -----------------------------------------------------------------------------------
+
+ULocalUserInfo::ULocalUserInfo()
+{
+	OnlineUserInfo = CreateDefaultSubobject<UOnlineUserInfoPrivate>(FName("OnlineUserInfo"));
+	if (!HasAnyFlags(RF_ClassDefaultObject | RF_DefaultSubObject))
+	{
+		UE_LOG(LogCommonUser, Log, "Query UGC Privileges from ULocalUserInfo Constructor..");
+		UpdateCrossplayUGCPrivileges();
+		FCoreDelegates::ApplicationHasReactivatedDelegate->AddUFunction(this, FName("UpdateCrossplayUGCPrivileges"));
+	}
+}
+
+// Look-ups ---------------------------------------------------------------------------------------
+
+UOnlineUserBackendLink* ULocalUserInfo::GetUserBackend(const UOnlineIntegrationBackend* Backend)
+{
+	return IsValid(OnlineUserInfo) ? OnlineUserInfo->GetUserBackend(Backend) : nullptr;
+}
+
+const UOnlineUserBackendLink* ULocalUserInfo::GetUserBackend(const UOnlineIntegrationBackend* Backend) const
+{
+	const UOnlineUserInfo* User = OnlineUserInfo.Get();
+	return IsValid(User) ? User->GetUserBackend(Backend) : nullptr;
+}
+
+TArray<UOnlineUserBackendLink*> ULocalUserInfo::GetUserBackends() const
+{
+	return IsValid(OnlineUserInfo) ? OnlineUserInfo->GetUserBackendLinks() : TArray<UOnlineUserBackendLink*>();
+}
+
+UOnlineUserBackendLink* ULocalUserInfo::GetPlatformBackend()
+{
+	return IsValid(OnlineUserInfo) ? OnlineUserInfo->GetPrimaryBackendLink() : nullptr;
+}
+
+const UOnlineUserBackendLink* ULocalUserInfo::GetPlatformBackend() const
+{
+	const UOnlineUserInfo* User = OnlineUserInfo.Get();
+	return IsValid(User) ? User->GetPrimaryBackendLink() : nullptr;
+}
+
+UOnlineUserBackendLink* ULocalUserInfo::GetBackendByIndex(int32 Index) const
+{
+	return IsValid(OnlineUserInfo) ? OnlineUserInfo->GetBackendByIndex(Index) : nullptr;
+}
+
+UOnlineUserBackendLink* ULocalUserInfo::GetUserBackendByProvider(FName ProviderName) const
+{
+	return IsValid(OnlineUserInfo) ? OnlineUserInfo->GetUserBackendByProvider(ProviderName) : nullptr;
+}
+
+int32 ULocalUserInfo::NumBackends() const
+{
+	return IsValid(OnlineUserInfo) ? OnlineUserInfo->NumBackendLinks() : 0;
+}
+
+UOnlineUserBackendLink* ULocalUserInfo::GetUserBackendEpic() const
+{
+	return IsValid(OnlineUserInfo) ? OnlineUserInfo->GetUserBackendEpic() : nullptr;
+}
+
+ECommonUserLoginStatus ULocalUserInfo::GetLoginStatusForBackend(const UOnlineIntegrationBackend* Backend) const
+{
+	const UOnlineUserBackendLink* Link = GetUserBackend(Backend);
+	return IsValid(Link) ? Link->GetLoginStatus() : ECommonUserLoginStatus::NotLoggedIn;
+}
+
+TArray<UOnlineFriend*> ULocalUserInfo::GetFriends() const
+{
+	TArray<UOnlineFriend*> Result;
+	Result.Reserve(Friends.Num());
+	for (const TObjectPtr<UOnlineFriend>& Friend : Friends)
+	{
+		Result.Add(Friend.Get());
+	}
+	return Result;
+}
+
+UCommonUserSubsystem* ULocalUserInfo::GetSubsystem() const
+{
+	return Cast<UCommonUserSubsystem>(GetOuter());
+}
+
+int32 ULocalUserInfo::GetPlatformUserIndex() const
+{
+	return -1;
+}
+
+bool ULocalUserInfo::IsSessionHost() const
+{
+	// The host check reads the session's host member, which the session information provides;
+	// without a game session nobody hosts.
+	return false;
+}
+
+TArray<FLocalUserNetIdBundle> ULocalUserInfo::GetUserNetIdBundles() const
+{
+	TArray<FLocalUserNetIdBundle> Bundles;
+	const UOnlineUserInfo* User = OnlineUserInfo.Get();
+	if (!IsValid(User))
+	{
+		return Bundles;
+	}
+	for (const TObjectPtr<UOnlineUserBackendLink>& Link : User->GetBackendLinkList())
+	{
+		if (!Link || Link->GetNickname().IsEmpty())
+		{
+			continue;
+		}
+		FLocalUserNetIdBundle& Bundle = Bundles.Emplace_GetRef();
+		Bundle.AssociatedAccountIdString = FLocalUserNetIdBundle::AccountIdToHexString(Link->GetAccountId());
+		Bundle.DisplayName = Link->GetNickname();
+		const UOnlineIntegrationBackend* Backend = Link->GetOnlineBackend();
+		Bundle.BackendName = Backend ? Backend->GetServiceProviderName().ToString() : FString();
+	}
+	return Bundles;
+}
+
+// Presence -------------------------------------------------------------------------------------
+
+void ULocalUserInfo::SendPresenceUpdate(const FPresenceUpdate& Update) const
+{
+	const UOnlineUserInfo* User = OnlineUserInfo.Get();
+	if (!IsValid(User))
+	{
+		return;
+	}
+	for (const TObjectPtr<UOnlineUserBackendLink>& Link : User->GetBackendLinkList())
+	{
+		UOnlineIntegrationBackend* Backend = Link ? Link->GetOnlineBackend() : nullptr;
+		const UOnlineUserBackendLink* OwnLink = User->GetUserBackend(Backend);
+		if (!IsValid(OwnLink) || OwnLink->GetLoginStatus() != ECommonUserLoginStatus::LoggedIn)
+		{
+			continue;
+		}
+		const TSharedPtr<IOnlineServices>& Services = Backend->GetServices();
+		const IPresencePtr Presence = Services ? Services->GetPresenceInterface() : nullptr;
+		if (!Presence)
+		{
+			continue;
+		}
+		Presence->PartialUpdatePresence(FPartialUpdatePresence::Params{Link->GetAccountId(), Update});
+	}
+}
+
+void ULocalUserInfo::SetPresenceValue(const FString& Key, const FString& Value)
+{
+	SetPresenceValues(TMap<FString, FString>{{Key, Value}});
+}
+
+void ULocalUserInfo::SetPresenceValues(const TMap<FString, FString>& Values)
+{
+	FPresenceUpdate Update;
+	Update.UpdatedProperties = Values;
+	SendPresenceUpdate(Update);
+}
+
+void ULocalUserInfo::ClearPresenceProperty(const FString& Key)
+{
+	FPresenceUpdate Update;
+	Update.RemovedProperties.Add(Key);
+	SendPresenceUpdate(Update);
+}
+
+void ULocalUserInfo::SetPresenceString(const FString& RichPresence)
+{
+	FPresenceUpdate Update;
+	Update.RichPresenceString = RichPresence;
+	SendPresenceUpdate(Update);
+}
+
+// External screens -------------------------------------------------------------------------------
+
+namespace
+{
+	// The primary link and its backend's external-UI interface, when both are there.
+	const UOnlineUserBackendLink* FindExternalUI(const UOnlineUserInfo* User, IExternalUIPtr& OutExternalUI)
+	{
+		const UOnlineUserBackendLink* Primary = IsValid(User) ? User->GetPrimaryBackendLink() : nullptr;
+		if (!IsValid(Primary) || !Primary->GetOnlineBackend())
+		{
+			return nullptr;
+		}
+		const TSharedPtr<IOnlineServices>& Services = Primary->GetOnlineBackend()->GetServices();
+		OutExternalUI = Services ? Services->GetExternalUIInterface() : nullptr;
+		return OutExternalUI ? Primary : nullptr;
+	}
+}
+
+void ULocalUserInfo::ShowExternalFriendsUI()
+{
+	IExternalUIPtr ExternalUI;
+	if (const UOnlineUserBackendLink* Primary = FindExternalUI(OnlineUserInfo.Get(), ExternalUI))
+	{
+		ExternalUI->ShowFriendsUI(FExternalUIShowFriendsUI::Params{Primary->GetAccountId()});
+	}
+}
+
+void ULocalUserInfo::ShowExternalInviteUI()
+{
+	IExternalUIPtr ExternalUI;
+	if (const UOnlineUserBackendLink* Primary = FindExternalUI(OnlineUserInfo.Get(), ExternalUI))
+	{
+		ExternalUI->ShowInviteUI(FExternalUIShowInviteUI::Params{Primary->GetAccountId(), NAME_None});
+	}
+}
+
+// Delegates ------------------------------------------------------------------------------------
+
+FDelegateHandle ULocalUserInfo::AddOnLoginStateChangeDelegate(FOnLocalUserLoginStateChange::FDelegate Delegate) const
+{
+	return OnLoginStateChange.Add(std::move(Delegate));
+}
+
+void ULocalUserInfo::RemoveLoginStatenChangeDelegate(FDelegateHandle& Handle) const
+{
+	if (Handle.IsValid())
+	{
+		OnLoginStateChange.Remove(Handle);
+	}
+}
+
+// Friends, blocked users and privileges ------------------------------------------------------------
+
+void ULocalUserInfo::QueryBlocked(UOnlineIntegrationBackend* Backend)
+{
+	// The blocked-users query and the relationship subscription come with the friends model.
+}
+
+bool ULocalUserInfo::RetrievePrivileges(TOptional<EPrivilegeResults>& OutResult, EUserPrivileges Privilege, FOnLocalUserPrivilegeRetrieved OnRetrieved) const
+{
+	// Privilege queries come with the privilege caches.
+	return false;
+}
+
+void ULocalUserInfo::UpdateCrossplayUGCPrivileges()
+{
+	// Privilege queries come with the privilege caches.
 }
