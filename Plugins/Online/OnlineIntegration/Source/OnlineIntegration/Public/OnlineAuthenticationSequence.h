@@ -64,6 +64,8 @@ public:
 	// True while a token is held for the "ExternalAuth" login about to be sent.
 	bool HasExternalAuthToken() const { return ExternalAuthTokenResult.IsSet(); }
 	const TSharedPtr<FControlFlow>& GetAuthenticationFlow() const { return AuthenticationFlow; }
+	// Between Start and the finish (or a cancel).
+	bool IsRunning() const { return bRunning; }
 
 protected:
 	// Flow steps, in the order the flow meets them.
@@ -82,8 +84,6 @@ protected:
 private:
 	// The local user's link for the provider; null without a live local user.
 	UOnlineUserBackendLink* FindLink(FName Provider) const;
-	// False once the sequence has finished or was cancelled: late completions then only continue.
-	bool IsRunning() const;
 	void DispatchFailure(const FGameplayTag& Tag, const UE::Online::FOnlineError& Error) const;
 
 	TArray<FOnlineBackendAuthenticationSettings> AuthenticationSteps;
@@ -99,6 +99,5 @@ private:
 	TOptional<UE::Online::TOnlineResult<UE::Online::FAuthLogin>> LoginResult;
 	// The finished delegate of the latest Start.
 	FDelegateHandle StartFinishedHandle;
-	// Between Start and the finish (or a cancel).
 	bool bRunning = false;
 };
