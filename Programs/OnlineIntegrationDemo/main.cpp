@@ -1,12 +1,17 @@
+#include "ChimewellSubsystem.h"
+#include "CommonUserSubsystem.h"
 #include "CoreMinimal.h"
 #include "Engine/GameInstance.h"
 #include "GameplayTagContainerViewModel.h"
+#include "LocalUserInfo.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/FileHelper.h"
 #include "Online/OnlineCloud.h"
+#include "OnlineAuthenticationSequence.h"
 #include "OnlineIntegrationBackend.h"
 #include "OnlineIntegrationState.h"
 #include "OnlineIntegrationSubsystem.h"
+#include "OnlineUserBackendLink.h"
 #include "SessionDefinition.h"
 #include "Simulation/Simulation.h"
 
@@ -16,7 +21,9 @@
 #include <system_error>
 
 // Runs the demo game on the simulated online platform: a host process starts from the game
-// folder, the online integration core starts up, and the demo prints what it did.
+// folder, the online integration core starts up, the first local player signs in with the
+// authentication sequence "DemoSignIn", a second player tries "DemoWrongPassword", and the demo
+// prints what it did.
 //
 //   OnlineIntegrationDemo [GameFolder]
 //
@@ -28,6 +35,8 @@ namespace
 {
 	constexpr int ExitSuccess = 0;
 	constexpr int ExitBadGameFolder = 2;
+	// Frames a sign-in may take before the demo gives up on it.
+	constexpr int32 MaxSignInFrames = 300;
 
 	void PrintUsage(std::FILE* Stream, const char* Program)
 	{
@@ -68,6 +77,120 @@ namespace
 			std::printf("  session definition %s: \"%s\", hosted on %s%s\n", *Definition->GetName(), *Definition->GetDisplayName().ToString(),
 				Definition->GetHostingBackend().GetPlainNameString(), Definition->ShouldCreateMirrorSessions() ? ", with mirror sessions" : "");
 		}
+	}
+
+	const char* LoginStatusText(ECommonUserLoginStatus Status)
+	{
+		switch (Status)
+		{
+		case ECommonUserLoginStatus::NotLoggedIn: return "NotLoggedIn";
+		case ECommonUserLoginStatus::UsingLocalProfile: return "UsingLocalProfile";
+		case ECommonUserLoginStatus::LoggedInReducedFunctionality: return "LoggedInReducedFunctionality";
+		case ECommonUserLoginStatus::LoggedIn: return "LoggedIn";
+		}
+		return "?";
+	}
+
+	FString JoinNames(const TArray<FName>& Names)
+	{
+		FString Text;
+		for (const FName& Name : Names)
+		{
+			Text += Text.IsEmpty() ? Name.ToString() : FString(", ") + Name.ToString();
+		}
+		return Text;
+	}
+
+	bool IsAuthenticationCall(const UE::Online::FOnlineCallRecord& Record)
+	{
+		return Record.Call == FName("Login") || Record.Call == FName("Logout") || Record.Call == FName("QueryExternalAuthToken");
+	}
+
+	// Signs a platform user in with the named sequence through the user subsystem's queue, runs
+	// frames until the queue is idle and prints the steps, the online calls as they are made (the
+	// services redact secrets), every failure event and the links afterwards. False when the
+	// sequence could not be made or did not finish in time.
+	bool RunSignIn(FSimulation& Simulation, const UE::Online::FOnlineCloud& Cloud, UGameInstance& GameInstance, const char* SequenceName, int32 PlatformUser)
+	{
+		UCommonUserSubsystem* Users = GameInstance.GetSubsystem<UCommonUserSubsystem>();
+		UChimewellSubsystem* GameplayEvents = GameInstance.GetSubsystem<UChimewellSubsystem>();
+		if (!Users || !GameplayEvents)
+		{
+			std::printf("Sign-in %s: the user subsystem is missing\n", SequenceName);
+			return false;
+		}
+		const FPlatformUserId PlatformUserId = FPlatformUserId::CreateFromInternalId(PlatformUser);
+		const TStrongObjectPtr<UOnlineAuthenticationSequence> Sequence(
+			Cast<UOnlineAuthenticationSequence>(Users->CreateAuthenticationSequence(PlatformUserId, FName(SequenceName), false)));
+		if (!Sequence)
+		{
+			std::printf("Sign-in %s: the sequence could not be created\n", SequenceName);
+			return false;
+		}
+		std::printf("Sign-in %s for platform user %d:\n", SequenceName, PlatformUser);
+		const TArray<FOnlineBackendAuthenticationSettings>& Steps = Sequence->GetAuthenticationSteps();
+		if (Steps.IsEmpty())
+		{
+			std::printf("  no steps configured in [%s OnlineAuthenticationSequence]\n", SequenceName);
+		}
+		for (int32 Index = 0; Index < Steps.Num(); ++Index)
+		{
+			const FOnlineBackendAuthenticationSettings& Step = Steps[Index];
+			std::printf("  step %d: %s, login types %s", Index + 1, Step.ServiceProvider.GetPlainNameString(), *JoinNames(Step.LoginTypes));
+			if (!Step.ExternalAuthTokenServiceProvider.IsNone())
+			{
+				std::printf(", external-auth token from %s for \"%s\"", Step.ExternalAuthTokenServiceProvider.GetPlainNameString(), *Step.ExternalAuthTokenPayload);
+			}
+			std::printf("\n");
+		}
+
+		const FDelegateHandle Listener = GameplayEvents->AddOnGameplayEventDelegate(FGameplayEventDelegate::CreateLambda([](const FGameplayEvent& Event)
+		{
+			const FString Payload = Event.Payload.GetType() == EVariantTypes::String ? Event.Payload.GetValue<FString>() : FString();
+			std::printf("  failure event %s: %s\n", Event.GameplayTag.GetTagName().GetPlainNameString(), *Payload);
+		}));
+
+		int32 PrintedCalls = Cloud.GetCallLog().Num();
+		auto PrintNewCalls = [&Cloud, &Simulation, &PrintedCalls]
+		{
+			const TArray<UE::Online::FOnlineCallRecord>& CallLog = Cloud.GetCallLog();
+			for (; PrintedCalls < CallLog.Num(); ++PrintedCalls)
+			{
+				const UE::Online::FOnlineCallRecord& Record = CallLog[PrintedCalls];
+				if (IsAuthenticationCall(Record))
+				{
+					std::printf("  frame %lld: %s %s (%s)\n", static_cast<long long>(Simulation.GetFrameNumber()), Record.Provider.GetPlainNameString(),
+						Record.Call.GetPlainNameString(), *Record.Params);
+				}
+			}
+		};
+
+		Users->EnqueueAuthenticationSequence(Sequence.Get());
+		PrintNewCalls();
+		int32 Frames = 0;
+		while (Users->IsProcessingAuthenticationSequences() && Frames < MaxSignInFrames)
+		{
+			Simulation.Tick();
+			++Frames;
+			PrintNewCalls();
+		}
+		GameplayEvents->RemoveOnGameplayEventDelegate(Listener);
+
+		const bool bFinished = Sequence->IsFinished();
+		std::printf("  %s after %d frames with %d login error(s)\n", bFinished ? "finished" : "still running", Frames, Sequence->GetErrors().Num());
+		const ULocalUserInfo* User = Users->GetUserInfoForPlatformUser(PlatformUserId);
+		if (!User)
+		{
+			std::printf("  no local user for platform user %d\n", PlatformUser);
+			return bFinished;
+		}
+		for (const UOnlineUserBackendLink* Link : User->GetUserBackends())
+		{
+			const UOnlineIntegrationBackend* Backend = Link->GetOnlineBackend();
+			std::printf("  link %s: %s, nickname \"%s\"\n", Backend ? Backend->GetServiceProviderName().GetPlainNameString() : "?",
+				LoginStatusText(Link->GetLoginStatus()), *Link->GetNickname());
+		}
+		return bFinished;
 	}
 }
 
@@ -129,6 +252,9 @@ int main(int ArgC, char** ArgV)
 		return Fail(FString::Printf("'%s/Config/DefaultEngine.ini' configures no online backends", *GameDir));
 	}
 	PrintState(*Subsystem);
+
+	RunSignIn(Simulation, Cloud, *GameInstance, "DemoSignIn", 0);
+	RunSignIn(Simulation, Cloud, *GameInstance, "DemoWrongPassword", 1);
 
 	Simulation.RunFrames(3);
 	std::printf("Ran %lld frames; shutting down\n", static_cast<long long>(Simulation.GetFrameNumber()));
