@@ -172,3 +172,32 @@ TEST_F(FOnlineCloudTest, TestsCanRaiseAnyEventInOneProcess)
 	Fixture->RaiseEvent(Host, "PSN", FRelationshipUpdated{});
 	EXPECT_TRUE(Capture.Contains(FName("LogOnlineServices"), ELogVerbosity::Error, "FOnlineCloud::RaiseEvent: process 'Host' has no 'PSN' services"));
 }
+
+TEST_F(FOnlineCloudTest, CallsMadeFromCompletionsInsideTheCallRunToo)
+{
+	// A provider that completes inside the call, and a caller that chains its next call from the
+	// completion and drops its subscription from inside the event it receives.
+	Fixture->SetCallTiming("Epic", EOnlineCallTiming::InCall);
+	FProcessScope Scope(Host);
+	TSharedPtr<IOnlineServices> Services = Fixture.GetServices(Host, EOnlineServices::Epic);
+	TArray<FString> Steps;
+	TUniquePtr<FOnlineEventDelegateHandle> Subscription = MakeUnique<FOnlineEventDelegateHandle>(
+		Services->GetAuthInterface()->OnLoginStatusChanged().Add([&](const FAuthLoginStatusChanged&)
+		{
+			Steps.Add("event");
+			Subscription.reset();
+		}));
+	Services->GetAuthInterface()->Login({FPlatformUserId::CreateFromInternalId(0), LoginCredentialsType::AccountPortal}).OnComplete([&](const TOnlineResult<FAuthLogin>& Login)
+	{
+		Steps.Add("login");
+		const FAccountId Alice = Login.GetOkValue().AccountInfo->AccountId;
+		Services->GetSessionsInterface()->CreateSession({Alice, NAME_GameSession}).OnComplete([&](const TOnlineResult<FCreateSession>& Created)
+		{
+			Steps.Add(Created.IsOk() ? "created" : "failed");
+		});
+	});
+	// Completed inside the call: the event came before the callback could be attached.
+	EXPECT_EQ(Steps, TArray<FString>({"event", "login", "created"}));
+	EXPECT_EQ(Services->GetAuthInterface()->OnLoginStatusChanged().NumListeners(), 0);
+	EXPECT_EQ(Fixture->GetSessions("Epic").Num(), 1);
+}
