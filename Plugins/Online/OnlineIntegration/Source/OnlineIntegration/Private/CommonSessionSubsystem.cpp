@@ -11,3 +11,8 @@ void UCommonSessionSubsystem::Initialize(FSubsystemCollectionBase& Collection)
 {
 	Collection.InitializeDependency(UOnlineIntegrationSubsystem::StaticClass());
 }
+
+void UCommonSessionSubsystem::SetPendingJoinRequest(const UE::Online::FUISessionJoinRequested& JoinRequest)
+{
+	PendingJoinRequest = JoinRequest;
+}
