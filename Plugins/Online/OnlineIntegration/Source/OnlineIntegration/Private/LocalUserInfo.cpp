@@ -198,7 +198,8 @@ UCommonUserSubsystem* ULocalUserInfo::GetSubsystem() const
 
 int32 ULocalUserInfo::GetPlatformUserIndex() const
 {
-	return -1;
+	const UCommonUserSubsystem* Subsystem = GetSubsystem();
+	return Subsystem ? Subsystem->GetPlatformUserIndexForId(PlatformUser) : -1;
 }
 
 bool ULocalUserInfo::IsSessionHost() const

@@ -37,9 +37,14 @@ void ULocalUserInfoPrivate::OnLoginStatusChanged(const TSharedRef<FAccountInfo>&
 		const ECommonUserLoginStatus NewStatus = ReportedValue < 4 ? static_cast<ECommonUserLoginStatus>(ReportedValue) : ECommonUserLoginStatus::NotLoggedIn;
 
 		// The account, the link's status and its nickname follow every report that is not a repeat.
-		auto RecordAccount = [this, Link, &AccountInfo, Backend, NewStatus]
+		UCommonUserSubsystem* Subsystem = GetSubsystem();
+		auto RecordAccount = [this, Link, Subsystem, &AccountInfo, Backend, NewStatus]
 		{
 			Link->SetAccountId(AccountInfo->AccountId);
+			if (Subsystem)
+			{
+				Subsystem->RegisterAccountIdToBackendLinkMapping(Link);
+			}
 			SetLoginStatus(NewStatus, Backend);
 			if (const FSchemaVariant* DisplayName = AccountInfo->Attributes.Find(AccountAttributeData::DisplayName))
 			{
@@ -84,6 +89,11 @@ void ULocalUserInfoPrivate::OnLoginStatusChanged(const TSharedRef<FAccountInfo>&
 				// Waits for the next friends query; none starts here.
 				BackendsToQueryFriendsQueue.Add(Backend);
 				QueryBlocked(Backend);
+				if (Subsystem)
+				{
+					// Fills the nickname, picture URL and avatar; not waited for.
+					Subsystem->QueryUserInfo(this, Link);
+				}
 				ReadGlobalConfigTitleFile(Backend);
 			}
 

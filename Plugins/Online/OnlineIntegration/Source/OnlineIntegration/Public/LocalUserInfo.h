@@ -118,6 +118,8 @@ public:
 	UOnlineUserBackendLink* GetPrimaryBackend() const { return PrimaryBackend.Get(); }
 	UOnlineUserBackendLink* GetSecondaryBackend() const { return SecondaryBackend.Get(); }
 	bool IsCrossplayDisabledByTitleFile() const { return bCrossplayDisabledByTitleFile; }
+	// Backends whose friends the next friends query reads.
+	const TArray<TObjectPtr<UOnlineIntegrationBackend>>& GetBackendsToQueryFriendsQueue() const { return BackendsToQueryFriendsQueue; }
 
 	// Presence writes: one partial update per logged-in link whose backend has a presence
 	// interface; not awaited.
