@@ -16,11 +16,18 @@ namespace UE::Online
 
 		constexpr uint32 MaxHandle = 0x00FFFFFFu;
 
-		// The handles of one kind of id of one services type.
-		struct FHandleTable
+		// What a handle stands for.
+		struct FHandleEntry
 		{
-			TArray<uint64> KeysByHandle;
-			TMap<uint64, uint32> HandlesByKey;
+			EOnlineServices Services;
+			EIdKind Kind;
+			uint64 Key;
+
+			friend bool operator==(const FHandleEntry& A, const FHandleEntry& B) { return A.Services == B.Services && A.Kind == B.Kind && A.Key == B.Key; }
+			friend uint32 GetTypeHash(const FHandleEntry& Entry)
+			{
+				return HashCombine(::GetTypeHash(Entry.Key), (static_cast<uint32>(Entry.Services) << 8) | static_cast<uint32>(Entry.Kind));
+			}
 		};
 
 		TArray<uint8> EncodeKey(uint64 Key, bool bFixedWidth)
@@ -63,17 +70,10 @@ namespace UE::Online
 
 	struct FOnlineIdRegistryRegistry::FImpl
 	{
-		// Keyed by services type and kind.
-		TMap<uint32, FHandleTable> Tables;
-
-		static uint32 TableKey(EOnlineServices Services, EIdKind Kind) { return (static_cast<uint32>(Services) << 8) | static_cast<uint32>(Kind); }
-		FHandleTable& Table(EOnlineServices Services, EIdKind Kind) { return Tables.FindOrAdd(TableKey(Services, Kind)); }
-		const FHandleTable& Table(EOnlineServices Services, EIdKind Kind) const
-		{
-			static const FHandleTable Empty;
-			const FHandleTable* Found = Tables.Find(TableKey(Services, Kind));
-			return Found ? *Found : Empty;
-		}
+		// One numbering for every id of the process, whatever its services and kind, so that two ids
+		// with the same handle are the same id.
+		TArray<FHandleEntry> Entries;
+		TMap<FHandleEntry, uint32> Handles;
 
 		uint32 FindOrAdd(EOnlineServices Services, EIdKind Kind, uint64 Key)
 		{
@@ -81,26 +81,30 @@ namespace UE::Online
 			{
 				return 0;
 			}
-			FHandleTable& Handles = Table(Services, Kind);
-			if (const uint32* Found = Handles.HandlesByKey.Find(Key))
+			const FHandleEntry Entry{Services, Kind, Key};
+			if (const uint32* Found = Handles.Find(Entry))
 			{
 				return *Found;
 			}
-			if (static_cast<uint32>(Handles.KeysByHandle.Num()) >= MaxHandle)
+			if (static_cast<uint32>(Entries.Num()) >= MaxHandle)
 			{
 				UE_LOG(LogOnlineServices, Error, "Online id registry: no %s handle left for %s", KindName(Kind), LexToString(Services));
 				return 0;
 			}
-			Handles.KeysByHandle.Add(Key);
-			const uint32 Handle = static_cast<uint32>(Handles.KeysByHandle.Num());
-			Handles.HandlesByKey.Add(Key, Handle);
+			Entries.Add(Entry);
+			const uint32 Handle = static_cast<uint32>(Entries.Num());
+			Handles.Add(Entry, Handle);
 			return Handle;
 		}
 
 		uint64 FindKey(EOnlineServices Services, EIdKind Kind, uint32 Handle) const
 		{
-			const FHandleTable& Handles = Table(Services, Kind);
-			return Handle != 0 && Handle <= static_cast<uint32>(Handles.KeysByHandle.Num()) ? Handles.KeysByHandle[static_cast<int32>(Handle - 1)] : 0;
+			if (Handle == 0 || Handle > static_cast<uint32>(Entries.Num()))
+			{
+				return 0;
+			}
+			const FHandleEntry& Entry = Entries[static_cast<int32>(Handle - 1)];
+			return Entry.Services == Services && Entry.Kind == Kind ? Entry.Key : 0;
 		}
 
 		// Bytes are accepted when this process met the id before or the cloud knows it.
@@ -111,7 +115,7 @@ namespace UE::Online
 			{
 				return 0;
 			}
-			if (const uint32* Known = static_cast<const FImpl*>(this)->Table(Services, Kind).HandlesByKey.Find(Key))
+			if (const uint32* Known = Handles.Find(FHandleEntry{Services, Kind, Key}))
 			{
 				return *Known;
 			}

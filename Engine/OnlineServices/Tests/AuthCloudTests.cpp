@@ -277,7 +277,7 @@ TEST_F(FAuthCloudTest, SecretsNeverReachTheLogOrTheCallRecord)
 		EXPECT_FALSE(Record.Params.Contains("secret")) << *Record.Params;
 		EXPECT_FALSE(Record.Params.Contains("hunter2")) << *Record.Params;
 	}
-	const FOnlineCallRecord& LoginRecord = Fixture->FindCalls("Epic", "Login")[0];
+	const FOnlineCallRecord LoginRecord = Fixture->FindCalls("Epic", "Login")[0];
 	EXPECT_TRUE(LoginRecord.Params.Contains("CredentialsToken=Text:<redacted, 6 chars>")) << *LoginRecord.Params;
 	for (const FLogLine& Line : Capture.GetLines())
 	{

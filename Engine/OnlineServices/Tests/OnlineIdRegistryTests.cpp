@@ -87,6 +87,16 @@ TEST_F(FOnlineIdRegistryTest, SessionIdsAreEightLittleEndianBytes)
 	EXPECT_FALSE(Ids.ToSessionId(EOnlineServices::Steam, {}).IsValid());
 }
 
+TEST_F(FOnlineIdRegistryTest, IdsOfOneProcessNeverShareAHandle)
+{
+	FProcessScope Scope(Host);
+	const FAccountId Alice = Fixture->GetAccountId("Epic", "alice");
+	const FAccountId AliceOnSteam = Fixture->GetAccountId("Steam", "alice_steam");
+	EXPECT_NE(Alice.GetHandle(), AliceOnSteam.GetHandle());
+	// A handle read with another type names nothing.
+	EXPECT_TRUE(FOnlineIdRegistryRegistry::Get().ToReplicationData(FAccountId(EOnlineServices::Steam, Alice.GetHandle())).IsEmpty());
+}
+
 TEST_F(FOnlineIdRegistryTest, InvalidAndForeignIdsHaveNoReplicationData)
 {
 	FProcessScope Scope(Host);

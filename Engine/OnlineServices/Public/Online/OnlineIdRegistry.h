@@ -6,7 +6,8 @@ namespace UE::Online
 {
 	// The online id registry of one simulated process: it hands out the handles of the ids that
 	// the process's services meet and turns ids into replication data and back. Replication data
-	// names an account or session for every process of the run; handles do not.
+	// names an account or session for every process of the run; handles do not. One numbering
+	// serves every id of the process, so two ids with the same handle are the same id.
 	//
 	// Replication data of the in-memory services: an account is its cloud number in as few
 	// little-endian bytes as it takes (1 to 8, the last one not zero); a session or lobby is its

@@ -279,7 +279,8 @@ namespace UE::Online
 	struct FUISessionJoinRequested
 	{
 		FAccountId LocalAccountId;
-		TResult<FOnlineSessionId, FOnlineError> Result = TResult<FOnlineSessionId, FOnlineError>(FOnlineSessionId());
+		// The session to join, or why there is none.
+		TResult<FOnlineSessionId, FOnlineError> Result = TResult<FOnlineSessionId, FOnlineError>(Errors::InvalidParams());
 		EUISessionJoinRequestedSource JoinRequestedSource = EUISessionJoinRequestedSource::Unspecified;
 	};
 
