@@ -4,14 +4,13 @@
 #include "GameplayTagContainerViewModel.h"
 #include "Misc/ConfigCacheIni.h"
 #include "OnlineIntegrationBackend.h"
+#include "OnlineAuthenticationSequence.h"
 #include "OnlineIntegrationLog.h"
 #include "OnlineUserBackendLinkPrivate.h"
 #include "OnlineUserInfoPrivate.h"
 
-#if __has_include("OnlineAuthenticationSequence.h")
-#include "OnlineAuthenticationSequence.h"
-#define OI_HAS_AUTHENTICATION_SEQUENCE 1
-#endif
+// The game session's setter needs the session information's definition, which the session
+// model brings.
 #if __has_include("SessionInformation.h")
 #include "SessionInformation.h"
 #define OI_HAS_SESSION_INFORMATION 1
@@ -119,12 +118,10 @@ void ULocalUserInfoPrivate::SetGameSession(USessionInformation* InGameSession)
 }
 #endif
 
-#if OI_HAS_AUTHENTICATION_SEQUENCE
 void ULocalUserInfoPrivate::SetPendingAuthenticationSequence(UOnlineAuthenticationSequence* InSequence)
 {
 	UE_MVVM_SET_PROPERTY_VALUE(PendingAuthenticationSequence, InSequence);
 }
-#endif
 
 void ULocalUserInfoPrivate::ReadGlobalConfigTitleFile(UOnlineIntegrationBackend* Backend)
 {

@@ -20,6 +20,8 @@ public:
 
 	ULocalUserInfo* GetLocalUser() const { return LocalUser.Get(); }
 	ULocalPlayer* GetLocalPlayer() const { return LocalPlayer.Get(); }
+	// Listening for the creation of the player's local user.
+	bool IsWaitingForLocalUser() const { return LocalUserCreatedHandle.IsValid(); }
 
 protected:
 	// Bound to the user subsystem's local-user-created event while waiting.

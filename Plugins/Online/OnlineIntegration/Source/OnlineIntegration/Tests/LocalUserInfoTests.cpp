@@ -63,7 +63,7 @@ protected:
 TEST_F(LocalUserInfo, LoginRecordsTheAccountStartsTheSignInWorkAndBroadcastsLast)
 {
 	ULocalUserInfoPrivate* User = MakeLocalUser();
-	ForwardLoginEvents(User);
+	ASSERT_NE(User, nullptr);
 	UOnlineUserBackendLink* EpicLink = User->GetUserBackend(Backend("Epic"));
 	FFieldNotificationProbe LinkProbe(EpicLink);
 	FLoginStateRecorder Recorder(User);
@@ -80,7 +80,18 @@ TEST_F(LocalUserInfo, LoginRecordsTheAccountStartsTheSignInWorkAndBroadcastsLast
 	EXPECT_EQ(EpicLink->GetNickname(), FString("Alice"));
 	EXPECT_TRUE(User->GetOnlineUserInfo()->GetTagContainer()->HasTagExact(TAG_Test_Login_Epic));
 	EXPECT_EQ(User->GetBackendsToQueryFriendsQueue(), (TArray<TObjectPtr<UOnlineIntegrationBackend>>{Backend("Epic")}));
-	EXPECT_EQ(Cloud.CountCalls("Epic", "ReadFile"), 1);
+	EXPECT_EQ(UserSubsystem()->FindBackendLink(Alice), EpicLink);
+	// The user info is asked for before the title file is read.
+	const TArray<FName> SignInCalls{FName("QueryUserAvatar"), FName("QueryUserInfo"), FName("ReadFile")};
+	TArray<FName> Calls;
+	for (const FOnlineCallRecord& Record : Cloud.FindCalls("Epic"))
+	{
+		if (SignInCalls.Contains(Record.Call))
+		{
+			Calls.Add(Record.Call);
+		}
+	}
+	EXPECT_EQ(Calls, SignInCalls);
 	EXPECT_TRUE(User->IsCrossplayDisabledByTitleFile());
 	// Nothing happened on the other backend.
 	EXPECT_EQ(User->GetLoginStatusForBackend(Backend("Steam")), ECommonUserLoginStatus::NotLoggedIn);
@@ -96,7 +107,6 @@ TEST_F(LocalUserInfo, LoginRecordsTheAccountStartsTheSignInWorkAndBroadcastsLast
 TEST_F(LocalUserInfo, RepeatedLoggedInReportOnlyBroadcasts)
 {
 	ULocalUserInfoPrivate* User = MakeLocalUser();
-	ForwardLoginEvents(User);
 	const FAccountId Alice = Login("Epic", "alice");
 	Simulation.RunFrames(2);
 	FFieldNotificationProbe LinkProbe(User->GetUserBackend(Backend("Epic")));
@@ -117,7 +127,6 @@ TEST_F(LocalUserInfo, RepeatedLoggedInReportOnlyBroadcasts)
 TEST_F(LocalUserInfo, LogoutDropsTheLoginTagsAndStartsNoSignInWork)
 {
 	ULocalUserInfoPrivate* User = MakeLocalUser();
-	ForwardLoginEvents(User);
 	const FAccountId Alice = Login("Epic", "alice");
 	Simulation.RunFrames(2);
 	FLoginStateRecorder Recorder(User);
@@ -130,6 +139,7 @@ TEST_F(LocalUserInfo, LogoutDropsTheLoginTagsAndStartsNoSignInWork)
 	EXPECT_FALSE(User->GetOnlineUserInfo()->GetTagContainer()->HasTagExact(TAG_Test_Login_Epic));
 	EXPECT_EQ(User->GetBackendsToQueryFriendsQueue().Num(), 1);
 	EXPECT_EQ(Cloud.CountCalls("Epic", "ReadFile"), 0);
+	EXPECT_EQ(Cloud.CountCalls("Epic", "QueryUserInfo"), 0);
 	ASSERT_EQ(Recorder.Entries.Num(), 1);
 	EXPECT_EQ(Recorder.Entries[0].Reported, ELoginStatus::NotLoggedIn);
 	EXPECT_FALSE(Log.Contains(FName("LogCommonUser"), ELogVerbosity::Warning, "ULocalUserInfoPrivate::OnLoginStatusChanged - Login failed"));
@@ -157,7 +167,7 @@ TEST_F(LocalUserInfo, ReportedStatusesMapOntoTheLink)
 	for (const FCase& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
-		ULocalUserInfoPrivate* User = MakeLocalUser();
+		ULocalUserInfoPrivate* User = MakeDetachedLocalUser();
 		FLoginStateRecorder Recorder(User);
 		Log.Clear();
 		Cloud.ClearCallLog();
@@ -179,7 +189,7 @@ TEST_F(LocalUserInfo, ReportedStatusesMapOntoTheLink)
 
 TEST_F(LocalUserInfo, EmptyDisplayNameKeepsTheNickname)
 {
-	ULocalUserInfoPrivate* User = MakeLocalUser();
+	ULocalUserInfoPrivate* User = MakeDetachedLocalUser();
 	const FAccountId Alice = Cloud.AddAccount("Epic", "alice").GetId();
 	User->OnLoginStatusChanged(MakeAccountInfo(Alice, 3, "Alice"), Backend("Epic"));
 	User->OnLoginStatusChanged(MakeAccountInfo(Alice, 0), Backend("Epic"));
@@ -206,7 +216,6 @@ TEST_F(LocalUserInfo, ReportForABackendWithoutALinkOnlyBroadcasts)
 TEST_F(LocalUserInfo, LastTitleFileWithTheKeyDecidesCrossplay)
 {
 	ULocalUserInfoPrivate* User = MakeLocalUser();
-	ForwardLoginEvents(User);
 	Login("Epic", "alice");
 	Login("Steam", "alice");
 	Simulation.RunFrames(2);
@@ -265,18 +274,15 @@ TEST_F(LocalUserInfo, TitleFileReadInsideTheCallOrAfterTheUserWentAway)
 {
 	Cloud.SetCallTiming("Epic", EOnlineCallTiming::InCall);
 	ULocalUserInfoPrivate* User = MakeLocalUser();
-	ForwardLoginEvents(User);
 	Login("Epic", "alice");
 	EXPECT_TRUE(User->IsCrossplayDisabledByTitleFile());
 
 	Cloud.SetCallTiming("Epic", EOnlineCallTiming::NextTick);
 	ULocalUserInfoPrivate* Gone = MakeLocalUser(1, 1);
-	ForwardLoginEvents(Gone);
 	Login("Epic", "bob", 1);
 	Cloud.ClearCallLog();
 	Gone->ReadGlobalConfigTitleFile(Backend("Epic"));
 	Gone->MarkAsGarbage();
-	Kept.RemoveAll([Gone](const TStrongObjectPtr<UObject>& Object) { return Object.Get() == Gone; });
 	Simulation.RunFrames(2);
 	EXPECT_EQ(Cloud.CountCalls("Epic", "ReadFile"), 1);
 	EXPECT_TRUE(GetObjectsOfClass<ULocalUserInfoPrivate>().Contains(User));
@@ -285,7 +291,6 @@ TEST_F(LocalUserInfo, TitleFileReadInsideTheCallOrAfterTheUserWentAway)
 TEST_F(LocalUserInfo, PresenceWritesGoToLoggedInBackendsOnly)
 {
 	ULocalUserInfoPrivate* User = MakeLocalUser();
-	ForwardLoginEvents(User);
 	Login("Epic", "alice");
 	Simulation.RunFrames(2);
 	Cloud.ClearCallLog();
@@ -315,7 +320,6 @@ TEST_F(LocalUserInfo, PresenceWritesGoToLoggedInBackendsOnly)
 TEST_F(LocalUserInfo, ExternalScreensOpenForThePrimaryAccount)
 {
 	ULocalUserInfoPrivate* User = MakeLocalUser();
-	ForwardLoginEvents(User);
 	const FAccountId Alice = Login("Epic", "alice");
 	Cloud.ClearCallLog();
 	User->ShowExternalFriendsUI();
@@ -422,7 +426,7 @@ TEST_F(LocalUserNetIdBundle, StoredTextThatNamesNoAccountReadsAsNoId)
 
 TEST_F(LocalUserNetIdBundle, BundlesSkipLinksWithoutANickname)
 {
-	ULocalUserInfoPrivate* User = MakeLocalUser();
+	ULocalUserInfoPrivate* User = MakeDetachedLocalUser();
 	const FAccountId Alice = Cloud.AddAccount("Epic", "alice", 0xFF0A).GetId();
 	User->OnLoginStatusChanged(MakeAccountInfo(Alice, 3, "Alice"), Backend("Epic"));
 	User->OnLoginStatusChanged(MakeAccountInfo(Cloud.AddAccount("Steam", "bob").GetId(), 3), Backend("Steam"));

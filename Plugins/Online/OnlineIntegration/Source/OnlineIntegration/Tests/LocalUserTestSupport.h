@@ -49,14 +49,23 @@ protected:
 		return Link;
 	}
 
-	// A local user of the index with one link per backend, the first two its primary and
-	// secondary, as the user subsystem makes them.
+	// The user subsystem's local user of the index and platform user, which the subsystem's
+	// event binding keeps informed.
 	ULocalUserInfoPrivate* MakeLocalUser(int32 LocalPlayerIndex = 0, int32 PlatformUser = 0)
+	{
+		FCommonUserInitializeParams Params;
+		Params.LocalPlayerIndex = LocalPlayerIndex;
+		Params.PlatformUser = FPlatformUserId::CreateFromInternalId(PlatformUser);
+		Params.bCanCreateNewLocalPlayer = true;
+		return Cast<ULocalUserInfoPrivate>(UserSubsystem()->TryToInitializeUser(Params));
+	}
+
+	// A local user made outside the subsystem, with one link per backend as the subsystem makes
+	// them: no events reach it unless the test calls its handlers.
+	ULocalUserInfoPrivate* MakeDetachedLocalUser()
 	{
 		ULocalUserInfoPrivate* User = NewObject<ULocalUserInfoPrivate>(UserSubsystem());
 		Kept.Emplace(User);
-		User->LocalPlayerIndex = LocalPlayerIndex;
-		User->PlatformUser = FPlatformUserId::CreateFromInternalId(PlatformUser);
 		for (UOnlineIntegrationBackend* EachBackend : State()->GetBackendList())
 		{
 			UOnlineUserBackendLinkPrivate* Link = NewObject<UOnlineUserBackendLinkPrivate>(User);
@@ -64,27 +73,6 @@ protected:
 			User->GetOnlineUserInfoPrivate()->AddBackendLink(Link);
 		}
 		return User;
-	}
-
-	// Forwards each backend's login-status events of the user's platform user to the user, as
-	// the user subsystem's event binding does.
-	void ForwardLoginEvents(ULocalUserInfoPrivate* User)
-	{
-		for (UOnlineIntegrationBackend* EachBackend : State()->GetBackendList())
-		{
-			const UE::Online::IAuthPtr Auth = EachBackend->GetServices()->GetAuthInterface();
-			TWeakObjectPtr<ULocalUserInfoPrivate> WeakUser(User);
-			TWeakObjectPtr<UOnlineIntegrationBackend> WeakBackend(EachBackend);
-			LoginEventHandles.Add(std::make_shared<UE::Online::FOnlineEventDelegateHandle>(Auth->OnLoginStatusChanged().Add(
-				TDelegate<void(const UE::Online::FAuthLoginStatusChanged&)>::CreateLambda([WeakUser, WeakBackend](const UE::Online::FAuthLoginStatusChanged& Event)
-				{
-					ULocalUserInfoPrivate* Target = WeakUser.Get();
-					if (Target && WeakBackend.Get() && Event.AccountInfo->PlatformUserId == Target->GetPlatformUserId())
-					{
-						Target->OnLoginStatusChanged(Event.AccountInfo, WeakBackend.Get());
-					}
-				}))));
-		}
 	}
 
 	// Signs the platform user in on the provider with an accept-anything credential and runs
@@ -112,11 +100,9 @@ protected:
 
 	void TearDown() override
 	{
-		LoginEventHandles.Reset();
 		Kept.Reset();
 		FOnlineIntegrationTest::TearDown();
 	}
 
 	TArray<TStrongObjectPtr<UObject>> Kept;
-	TArray<std::shared_ptr<UE::Online::FOnlineEventDelegateHandle>> LoginEventHandles;
 };
