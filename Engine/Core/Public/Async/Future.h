@@ -80,6 +80,22 @@ public:
 	// True once the promise was destroyed without a value; such a future never becomes ready.
 	bool IsBroken() const { return State && State->bBroken; }
 
+	// Continuation given the value; returns the future of its result.
+	template <typename F>
+	auto Next(F&& Continuation)
+	{
+		if constexpr (std::is_void_v<T>)
+		{
+			using ResultType = std::invoke_result_t<F>;
+			return ChainImpl<ResultType>([Fn = std::forward<F>(Continuation)](const std::shared_ptr<FState>&) mutable { return Fn(); });
+		}
+		else
+		{
+			using ResultType = std::invoke_result_t<F, T>;
+			return ChainImpl<ResultType>([Fn = std::forward<F>(Continuation)](const std::shared_ptr<FState>& Ready) mutable { return Fn(*Ready->Value); });
+		}
+	}
+
 protected:
 	using FState = UE::Core::Private::TFutureState<T>;
 	TFutureBase() = default;
@@ -188,21 +204,6 @@ public:
 			return Fn(TFuture<T>(Ready));
 		});
 	}
-	// Continuation given the value; returns the future of its result.
-	template <typename F>
-	auto Next(F&& Continuation)
-	{
-		if constexpr (std::is_void_v<T>)
-		{
-			using ResultType = std::invoke_result_t<F>;
-			return this->template ChainImpl<ResultType>([Fn = std::forward<F>(Continuation)](const std::shared_ptr<FState>&) mutable { return Fn(); });
-		}
-		else
-		{
-			using ResultType = std::invoke_result_t<F, T>;
-			return this->template ChainImpl<ResultType>([Fn = std::forward<F>(Continuation)](const std::shared_ptr<FState>& Ready) mutable { return Fn(*Ready->Value); });
-		}
-	}
 
 private:
 	explicit TFuture(std::shared_ptr<FState> InState) : Base(std::move(InState)) {}
@@ -224,20 +225,6 @@ public:
 	{
 		check(this->IsReady());
 		return *this->State->Value;
-	}
-	template <typename F>
-	auto Next(F&& Continuation)
-	{
-		if constexpr (std::is_void_v<T>)
-		{
-			using ResultType = std::invoke_result_t<F>;
-			return this->template ChainImpl<ResultType>([Fn = std::forward<F>(Continuation)](const std::shared_ptr<FState>&) mutable { return Fn(); });
-		}
-		else
-		{
-			using ResultType = std::invoke_result_t<F, T>;
-			return this->template ChainImpl<ResultType>([Fn = std::forward<F>(Continuation)](const std::shared_ptr<FState>& Ready) mutable { return Fn(*Ready->Value); });
-		}
 	}
 
 private:
