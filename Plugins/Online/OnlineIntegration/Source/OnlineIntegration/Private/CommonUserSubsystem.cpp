@@ -179,24 +179,23 @@ ULocalUserInfo* UCommonUserSubsystem::TryToInitializeUser(FCommonUserInitializeP
 		return nullptr;
 	}
 
-	if (LocalUserInfo)
-	{
-		if (!Params.PrimaryInputDevice.IsValid())
-		{
-			Params.PrimaryInputDevice = LocalUserInfo->PrimaryInputDevice;
-		}
-		if (!Params.PlatformUser.IsValid())
-		{
-			Params.PlatformUser = LocalUserInfo->PlatformUser;
-		}
-	}
-	else
+	if (!LocalUserInfo)
 	{
 		LocalUserInfo = CreateLocalUserInfo(Params.LocalPlayerIndex);
 		if (!LocalUserInfo)
 		{
 			return nullptr;
 		}
+	}
+	// What the request leaves none keeps the user's value, also the one a new user was made
+	// with: a user without a platform user would hear none of its logins.
+	if (!Params.PrimaryInputDevice.IsValid())
+	{
+		Params.PrimaryInputDevice = LocalUserInfo->PrimaryInputDevice;
+	}
+	if (!Params.PlatformUser.IsValid())
+	{
+		Params.PlatformUser = LocalUserInfo->PlatformUser;
 	}
 
 	LocalUserInfo->PrimaryInputDevice = Params.PrimaryInputDevice;
