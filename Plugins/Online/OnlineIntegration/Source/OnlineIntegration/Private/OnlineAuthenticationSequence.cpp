@@ -227,6 +227,16 @@ void UOnlineAuthenticationSequence::QueryExternalAuthToken(TSharedRef<FControlFl
 	}
 	FAuthQueryExternalAuthToken::Params Params;
 	Params.LocalAccountId = Link->GetAccountId();
+	if (!Params.LocalAccountId.IsValid())
+	{
+		// The login that signed this backend in has completed, but its login-status event (which
+		// records the account on the link) may still be on its way: ask the services.
+		const TOnlineResult<FAuthGetLocalOnlineUserByPlatformUserId> Existing = Auth->GetLocalOnlineUserByPlatformUserId({LocalUser->GetPlatformUserId()});
+		if (Existing.IsOk())
+		{
+			Params.LocalAccountId = Existing.GetOkValue().AccountInfo->AccountId;
+		}
+	}
 	Params.Method = EExternalAuthTokenMethod::Primary;
 	Params.Payload = std::move(Payload);
 	Auth->QueryExternalAuthToken(std::move(Params)).OnComplete(
