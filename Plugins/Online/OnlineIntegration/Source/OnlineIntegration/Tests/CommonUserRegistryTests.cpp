@@ -1,0 +1,409 @@
+#include "CommonUserTestFixture.h"
+
+#include "CoreTestSupport/ScopedTempDirectory.h"
+#include "Engine/Texture2D.h"
+#include "Misc/FileHelper.h"
+#include "OnlineUserBackendLinkPrivate.h"
+#include "OnlineUserInfoPrivate.h"
+#include "OnlineUserRegistryExtension.h"
+
+#include <functional>
+
+using namespace UE::Online;
+
+// A registry extension the test scripts: it records what it is told and answers as set up.
+class UTestRegistryExtension : public UObject, public IOnlineUserRegistryExtension
+{
+	DECLARE_UCLASS(UTestRegistryExtension, UObject)
+public:
+	TOptional<TFuture<UOnlineUserInfo*>> ResolveOnlineUser(ULocalUserInfo* LocalUser, UOnlineUserBackendLink* Link) override
+	{
+		++TimesAsked;
+		if (!Answer)
+		{
+			return TOptional<TFuture<UOnlineUserInfo*>>();
+		}
+		return TOptional<TFuture<UOnlineUserInfo*>>(Answer(Link));
+	}
+	void UserBackendLinkInitialized(UOnlineUserBackendLink* Link) override
+	{
+		Initialized.Add(Link);
+	}
+
+	// Unset: no answer.
+	std::function<TFuture<UOnlineUserInfo*>(UOnlineUserBackendLink*)> Answer;
+	int32 TimesAsked = 0;
+	TArray<UOnlineUserBackendLink*> Initialized;
+};
+
+IMPLEMENT_UCLASS(UTestRegistryExtension, "/Script/OnlineIntegrationTests", CLASS_None)
+{
+}
+
+namespace
+{
+	const FName LogCommonUserName("LogCommonUser");
+
+	// An 8x8 baseline JPEG, all one orange.
+	const uint8 OrangeJpeg[] = {
+		0xff, 0xd8, 0xff, 0xe0, 0x00, 0x10, 0x4a, 0x46, 0x49, 0x46, 0x00, 0x01, 0x01, 0x00, 0x00, 0x01,
+		0x00, 0x01, 0x00, 0x00, 0xff, 0xdb, 0x00, 0x43, 0x00, 0x02, 0x01, 0x01, 0x01, 0x01, 0x01, 0x02,
+		0x01, 0x01, 0x01, 0x02, 0x02, 0x02, 0x02, 0x02, 0x04, 0x03, 0x02, 0x02, 0x02, 0x02, 0x05, 0x04,
+		0x04, 0x03, 0x04, 0x06, 0x05, 0x06, 0x06, 0x06, 0x05, 0x06, 0x06, 0x06, 0x07, 0x09, 0x08, 0x06,
+		0x07, 0x09, 0x07, 0x06, 0x06, 0x08, 0x0b, 0x08, 0x09, 0x0a, 0x0a, 0x0a, 0x0a, 0x0a, 0x06, 0x08,
+		0x0b, 0x0c, 0x0b, 0x0a, 0x0c, 0x09, 0x0a, 0x0a, 0x0a, 0xff, 0xdb, 0x00, 0x43, 0x01, 0x02, 0x02,
+		0x02, 0x02, 0x02, 0x02, 0x05, 0x03, 0x03, 0x05, 0x0a, 0x07, 0x06, 0x07, 0x0a, 0x0a, 0x0a, 0x0a,
+		0x0a, 0x0a, 0x0a, 0x0a, 0x0a, 0x0a, 0x0a, 0x0a, 0x0a, 0x0a, 0x0a, 0x0a, 0x0a, 0x0a, 0x0a, 0x0a,
+		0x0a, 0x0a, 0x0a, 0x0a, 0x0a, 0x0a, 0x0a, 0x0a, 0x0a, 0x0a, 0x0a, 0x0a, 0x0a, 0x0a, 0x0a, 0x0a,
+		0x0a, 0x0a, 0x0a, 0x0a, 0x0a, 0x0a, 0x0a, 0x0a, 0x0a, 0x0a, 0x0a, 0x0a, 0x0a, 0x0a, 0xff, 0xc0,
+		0x00, 0x11, 0x08, 0x00, 0x08, 0x00, 0x08, 0x03, 0x01, 0x22, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11,
+		0x01, 0xff, 0xc4, 0x00, 0x15, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+		0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x08, 0xff, 0xc4, 0x00, 0x14, 0x10, 0x01, 0x00, 0x00,
+		0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0xc4,
+		0x00, 0x15, 0x01, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+		0x00, 0x00, 0x00, 0x08, 0x09, 0xff, 0xc4, 0x00, 0x14, 0x11, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
+		0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0xda, 0x00, 0x0c, 0x03,
+		0x01, 0x00, 0x02, 0x11, 0x03, 0x11, 0x00, 0x3f, 0x00, 0x95, 0xc0, 0x1a, 0xd5, 0x21, 0xff, 0xd9
+	};
+
+	TArray<uint8> Jpeg()
+	{
+		return TArray<uint8>(OrangeJpeg, static_cast<int32>(sizeof(OrangeJpeg)));
+	}
+}
+
+// alice (platform user 0) is signed in on Epic; bob and carol are other Epic accounts.
+class CommonUserSubsystemRegistry : public CommonUserSubsystem
+{
+protected:
+	void SetUp() override
+	{
+		AddAccount("Epic", "alice", 0);
+		AddAccount("Epic", "bob");
+		Cloud.FindAccount("Epic", "bob").DisplayPictureURL("https://pictures/bob");
+		AddAccount("Epic", "carol");
+		StartWithBackends({"Epic"});
+		User = FirstUser();
+		SignIn("Epic");
+	}
+
+	UTestRegistryExtension* AddExtension()
+	{
+		UTestRegistryExtension* Extension = NewObject<UTestRegistryExtension>();
+		Users()->RegisterExtension(Extension);
+		return Extension;
+	}
+
+	// A link the game made itself: not registered for its account.
+	UOnlineUserBackendLinkPrivate* GameLink(const FAccountId& Account)
+	{
+		UOnlineUserBackendLinkPrivate* Link = NewObject<UOnlineUserBackendLinkPrivate>(Users());
+		Link->SetOnlineBackend(Backend("Epic"));
+		Link->SetAccountId(Account);
+		KeptLinks.Emplace(Link);
+		return Link;
+	}
+
+	void TearDown() override
+	{
+		KeptLinks.Empty();
+		CommonUserSubsystem::TearDown();
+	}
+
+	ULocalUserInfo* User = nullptr;
+	TArray<TStrongObjectPtr<UOnlineUserBackendLink>> KeptLinks;
+};
+
+TEST_F(CommonUserSubsystemRegistry, MakesEachAccountsLinkOnceAndAnnouncesItOnce)
+{
+	UTestRegistryExtension* Extension = AddExtension();
+	Users()->RegisterExtension(Extension);
+	Users()->RegisterExtension(nullptr);
+	EXPECT_TRUE(Log.Contains(LogCommonUserName, ELogVerbosity::Error, "RegisterExtension called without an object implementing IOnlineUserRegistryExtension"));
+
+	const FAccountId Bob = AccountId("Epic", "bob");
+	UOnlineUserBackendLink* Link = Users()->GetOrCreateBackendLink(Bob);
+	ASSERT_NE(Link, nullptr);
+	EXPECT_EQ(Users()->GetOrCreateBackendLink(Bob), Link);
+	EXPECT_EQ(Extension->Initialized, TArray<UOnlineUserBackendLink*>{Link});
+	EXPECT_EQ(Link->GetOuter(), Users());
+	EXPECT_EQ(Link->GetOnlineBackend(), Backend("Epic"));
+	EXPECT_EQ(Link->GetAccountId(), Bob);
+	EXPECT_EQ(Users()->FindBackendLink(Bob), Link);
+	// Known but not yet resolved: no online user.
+	EXPECT_EQ(Users()->GetOnlineUser(Bob), nullptr);
+
+	// No backend serves Xbox ids.
+	const FAccountId XboxAccount(EOnlineServices::Xbox, 77);
+	EXPECT_EQ(Users()->GetOrCreateBackendLink(XboxAccount), nullptr);
+	TFuture<UOnlineUserInfo*> Unserved = Users()->ResolveOnlineUser(User, XboxAccount);
+	ASSERT_TRUE(Unserved.IsReady());
+	EXPECT_EQ(Unserved.Get(), nullptr);
+	EXPECT_FALSE(Users()->ConvertAccountIdToNetId(Bob).IsValid());
+}
+
+TEST_F(CommonUserSubsystemRegistry, ResolvesASignedInLocalAccountToTheLocalUser)
+{
+	UTestRegistryExtension* Extension = AddExtension();
+	TFuture<UOnlineUserInfo*> Resolved = Users()->ResolveOnlineUser(User, AccountId("Epic", "alice"));
+	ASSERT_TRUE(Resolved.IsReady());
+	EXPECT_EQ(Resolved.Get(), User->GetOnlineUserInfo());
+	EXPECT_TRUE(Extension->Initialized.IsEmpty());
+	EXPECT_EQ(Extension->TimesAsked, 0);
+}
+
+TEST_F(CommonUserSubsystemRegistry, WithoutAnAnswerANewOnlineUserHoldsTheLink)
+{
+	UTestRegistryExtension* Silent = AddExtension();
+	const FAccountId Bob = AccountId("Epic", "bob");
+	TFuture<UOnlineUserInfo*> Resolved = Users()->ResolveOnlineUser(User, Bob);
+	ASSERT_TRUE(Resolved.IsReady());
+	UOnlineUserInfo* OnlineUser = Resolved.Get();
+	ASSERT_NE(OnlineUser, nullptr);
+	UOnlineUserBackendLink* Link = Users()->FindBackendLink(Bob);
+	EXPECT_EQ(OnlineUser->GetUserBackendLinks(), TArray<UOnlineUserBackendLink*>{Link});
+	EXPECT_EQ(OnlineUser->GetPrimaryBackendLink(), Link);
+	EXPECT_EQ(Link->GetOnlineUser(), OnlineUser);
+	EXPECT_EQ(OnlineUser->GetOuter(), Users());
+	EXPECT_EQ(Users()->GetOnlineUser(Bob), OnlineUser);
+	EXPECT_EQ(Silent->TimesAsked, 1);
+
+	TFuture<UOnlineUserInfo*> Again = Users()->ResolveOnlineUser(User, Bob);
+	ASSERT_TRUE(Again.IsReady());
+	EXPECT_EQ(Again.Get(), OnlineUser);
+	EXPECT_EQ(Silent->TimesAsked, 1);
+}
+
+TEST_F(CommonUserSubsystemRegistry, FirstExtensionThatAnswersDecidesForEveryWaiter)
+{
+	UTestRegistryExtension* Silent = AddExtension();
+	UTestRegistryExtension* Deciding = AddExtension();
+	UTestRegistryExtension* Last = AddExtension();
+	TArray<std::shared_ptr<TPromise<UOnlineUserInfo*>>> Answers;
+	Deciding->Answer = [&](UOnlineUserBackendLink*)
+	{
+		Answers.Add(std::make_shared<TPromise<UOnlineUserInfo*>>());
+		return Answers.Last()->GetFuture();
+	};
+
+	// Through the registry's own link: the caller waits, later callers get the provisional user.
+	const FAccountId Bob = AccountId("Epic", "bob");
+	TFuture<UOnlineUserInfo*> Waiting = Users()->ResolveOnlineUser(User, Bob);
+	EXPECT_FALSE(Waiting.IsReady());
+	EXPECT_EQ(Silent->TimesAsked, 1);
+	EXPECT_EQ(Deciding->TimesAsked, 1);
+	EXPECT_EQ(Last->TimesAsked, 0);
+	UOnlineUserInfo* Provisional = Users()->GetOnlineUser(Bob);
+	ASSERT_NE(Provisional, nullptr);
+	TFuture<UOnlineUserInfo*> Known = Users()->ResolveOnlineUser(User, Bob);
+	ASSERT_TRUE(Known.IsReady());
+	EXPECT_EQ(Known.Get(), Provisional);
+
+	// Through a link of the game's, not registered for the account: callers join the first.
+	const FAccountId Carol = AccountId("Epic", "carol");
+	UOnlineUserBackendLinkPrivate* CarolLink = GameLink(Carol);
+	TArray<int32> Order;
+	TFuture<UOnlineUserInfo*> First = Users()->ResolveOnlineUser(User, CarolLink);
+	TFuture<UOnlineUserInfo*> Second = Users()->ResolveOnlineUser(User, CarolLink);
+	EXPECT_EQ(Deciding->TimesAsked, 2);
+	TFuture<void> FirstDone = First.Next([&](UOnlineUserInfo*) { Order.Add(1); });
+	TFuture<void> SecondDone = Second.Next([&](UOnlineUserInfo*) { Order.Add(2); });
+
+	UOnlineUserInfo* Decided = Users()->GetOnlineUser(Bob);
+	ASSERT_EQ(Answers.Num(), 2);
+	Answers[1]->SetValue(Decided);
+	EXPECT_EQ(Order, (TArray<int32>{1, 2}));
+	EXPECT_FALSE(Waiting.IsReady());
+	Answers[0]->SetValue(nullptr);
+	ASSERT_TRUE(Waiting.IsReady());
+	EXPECT_EQ(Waiting.Get(), nullptr);
+	// The registry keeps the provisional mapping; the extension did not re-link anything.
+	EXPECT_EQ(Users()->GetOnlineUser(Bob), Provisional);
+}
+
+TEST_F(CommonUserSubsystemRegistry, WaiterThatResolvesAgainStartsAFreshResolve)
+{
+	UTestRegistryExtension* Deciding = AddExtension();
+	TArray<std::shared_ptr<TPromise<UOnlineUserInfo*>>> Answers;
+	Deciding->Answer = [&](UOnlineUserBackendLink*)
+	{
+		Answers.Add(std::make_shared<TPromise<UOnlineUserInfo*>>());
+		return Answers.Last()->GetFuture();
+	};
+	UOnlineUserBackendLinkPrivate* CarolLink = GameLink(AccountId("Epic", "carol"));
+
+	TFuture<UOnlineUserInfo*> Again;
+	TFuture<void> FirstDone = Users()->ResolveOnlineUser(User, CarolLink).Next([&](UOnlineUserInfo*)
+	{
+		Again = Users()->ResolveOnlineUser(User, CarolLink);
+	});
+	TFuture<UOnlineUserInfo*> Second = Users()->ResolveOnlineUser(User, CarolLink);
+	UOnlineUserInfo* Answer = NewObject<UOnlineUserInfoPrivate>(Users());
+	TStrongObjectPtr<UOnlineUserInfo> KeepAnswer(Answer);
+	Answers[0]->SetValue(Answer);
+
+	ASSERT_TRUE(Second.IsReady());
+	EXPECT_EQ(Second.Get(), Answer);
+	// The resolve made from inside the answer asked again and waits for its own answer.
+	ASSERT_TRUE(Again.IsValid());
+	EXPECT_FALSE(Again.IsReady());
+	ASSERT_EQ(Answers.Num(), 2);
+	Answers[1]->SetValue(Answer);
+	ASSERT_TRUE(Again.IsReady());
+	EXPECT_EQ(Again.Get(), Answer);
+
+	// An answer that is already there completes the resolve at once.
+	Deciding->Answer = [&](UOnlineUserBackendLink*) { return MakeFulfilledFuture<UOnlineUserInfo*>(Answer); };
+	TFuture<UOnlineUserInfo*> Immediate = Users()->ResolveOnlineUser(User, GameLink(AccountId("Epic", "bob")));
+	ASSERT_TRUE(Immediate.IsReady());
+	EXPECT_EQ(Immediate.Get(), Answer);
+	// An answer without a future counts as none.
+	Deciding->Answer = [&](UOnlineUserBackendLink*) { return TFuture<UOnlineUserInfo*>(); };
+	TFuture<UOnlineUserInfo*> Broken = Users()->ResolveOnlineUser(User, GameLink(FOnlineIdRegistryRegistry::Get().FindOrAddAccountId(EOnlineServices::Epic, 999)));
+	ASSERT_TRUE(Broken.IsReady());
+	EXPECT_NE(Broken.Get(), nullptr);
+	EXPECT_TRUE(Log.Contains(LogCommonUserName, ELogVerbosity::Warning, "ResolveOnlineUser - registry extension " + Deciding->GetName() + " answered without a future"));
+}
+
+TEST_F(CommonUserSubsystemRegistry, ConnectsLinksUnderTheOnlineUserOfEither)
+{
+	const FAccountId Bob = AccountId("Epic", "bob");
+	UOnlineUserBackendLink* BobLink = Users()->GetOrCreateBackendLink(Bob);
+	UOnlineUserBackendLink* CarolLink = Users()->GetOrCreateBackendLink(AccountId("Epic", "carol"));
+
+	// Neither has an online user: refused, nothing changes.
+	Users()->RegisterBackendLinkConnection(BobLink, CarolLink);
+	EXPECT_TRUE(Log.Contains(LogCommonUserName, ELogVerbosity::Error, "RegisterBackendLinkConnection failed because neither backend link has an online user"));
+	EXPECT_EQ(BobLink->GetOnlineUser(), nullptr);
+	Users()->RegisterBackendLinkConnection(nullptr, CarolLink);
+	EXPECT_TRUE(Log.Contains(LogCommonUserName, ELogVerbosity::Error, "RegisterBackendLinkConnection called without two valid backend links"));
+
+	UOnlineUserInfo* BobUser = Users()->ResolveOnlineUser(User, Bob).Get();
+	Users()->RegisterBackendLinkConnection(CarolLink, BobLink);
+	EXPECT_EQ(CarolLink->GetOnlineUser(), BobUser);
+	EXPECT_EQ(Users()->GetOnlineUser(AccountId("Epic", "carol")), BobUser);
+	EXPECT_EQ(BobUser->NumBackendLinks(), 2);
+	// Both live on the platform backend, so the newer one represents the person.
+	EXPECT_EQ(BobUser->GetPrimaryBackendLink(), CarolLink);
+}
+
+// User info and avatars ---------------------------------------------------------------------------
+
+TEST_F(CommonUserSubsystemRegistry, QueryUserInfoFillsTheLinkWhateverTheProvidersTiming)
+{
+	for (const EOnlineCallTiming Timing : {EOnlineCallTiming::NextTick, EOnlineCallTiming::InCall})
+	{
+		SCOPED_TRACE(Timing == EOnlineCallTiming::InCall ? "in the call" : "next tick");
+		Cloud.SetCallTiming("Epic", Timing);
+		Cloud.FindAccount("Epic", "bob").Avatar(Jpeg());
+		UOnlineUserBackendLink* Link = Users()->GetOrCreateBackendLink(AccountId("Epic", "bob"));
+		UOnlineUserBackendLinkPrivate* PrivateLink = Cast<UOnlineUserBackendLinkPrivate>(Link);
+		PrivateLink->SetNickname(FString());
+		PrivateLink->SetAvatar(FPlayerAvatar());
+
+		for (int32 Round = 0; Round < 2; ++Round)
+		{
+			SCOPED_TRACE(Round);
+			const int32 CallsBefore = Cloud.CountCalls("Epic", "QueryUserInfo");
+			TFuture<bool> Result = Users()->QueryUserInfo(User, Link);
+			EXPECT_EQ(Result.IsReady(), Timing == EOnlineCallTiming::InCall);
+			Simulation.Tick();
+			ASSERT_TRUE(Result.IsReady());
+			EXPECT_TRUE(Result.Get());
+			// Each round really queried: a provider answering inside the call leaves nothing behind.
+			EXPECT_EQ(Cloud.CountCalls("Epic", "QueryUserInfo"), CallsBefore + 1);
+		}
+		EXPECT_EQ(Link->GetNickname(), FString("bob"));
+		EXPECT_EQ(Link->GetDisplayPictureURL(), FString("https://pictures/bob"));
+		ASSERT_NE(Link->GetAvatar().Texture2D, nullptr);
+	}
+}
+
+TEST_F(CommonUserSubsystemRegistry, QueryUserInfoRunsOncePerAccountAtATime)
+{
+	UOnlineUserBackendLink* Link = Users()->GetOrCreateBackendLink(AccountId("Epic", "bob"));
+	TFuture<bool> Running = Users()->QueryUserInfo(User, Link);
+	const int32 Calls = Cloud.CountCalls("Epic", "QueryUserInfo");
+	TFuture<bool> Refused = Users()->QueryUserInfo(User, Link);
+	ASSERT_TRUE(Refused.IsReady());
+	EXPECT_FALSE(Refused.Get());
+	EXPECT_EQ(Cloud.CountCalls("Epic", "QueryUserInfo"), Calls);
+	Simulation.Tick();
+	ASSERT_TRUE(Running.IsReady());
+	EXPECT_TRUE(Running.Get());
+
+	// A failed query answers false and does not block the next one.
+	Cloud.FailCalls("Epic", "QueryUserInfo", Errors::Unknown(), 1);
+	TFuture<bool> Failed = Users()->QueryUserInfo(User, Link);
+	Simulation.Tick();
+	ASSERT_TRUE(Failed.IsReady());
+	EXPECT_FALSE(Failed.Get());
+	TFuture<bool> After = Users()->QueryUserInfo(User, Link);
+	Simulation.Tick();
+	ASSERT_TRUE(After.IsReady());
+	EXPECT_TRUE(After.Get());
+
+	// Reading the fetched record failing is an error line and a false result.
+	Cloud.FailCalls("Epic", "GetUserInfo", Errors::Unknown(), 1);
+	TFuture<bool> Unread = Users()->QueryUserInfo(User, Link);
+	Simulation.Tick();
+	ASSERT_TRUE(Unread.IsReady());
+	EXPECT_FALSE(Unread.Get());
+	EXPECT_TRUE(Log.Contains(LogCommonUserName, ELogVerbosity::Error, Errors::Unknown().GetLogString()));
+
+	// Without the interface: false at once.
+	EXPECT_FALSE(Users()->QueryUserInfo(nullptr, Link).Get());
+	EXPECT_TRUE(Log.Contains(LogCommonUserName, ELogVerbosity::Error, "QueryUserInfo called without a local user and a backend link of the registry"));
+}
+
+TEST_F(CommonUserSubsystemRegistry, AvatarProblemsKeepTheAvatarAndTheResult)
+{
+	FScopedTempDirectory Files;
+	const FString JpegFile = Files / "orange.jpg";
+	ASSERT_TRUE(FFileHelper::SaveArrayToFile(Jpeg(), JpegFile));
+	const FString BrokenFile = Files.WriteFile("broken.jpg", "not a picture");
+
+	struct FCase
+	{
+		const char* Name;
+		std::function<void(FOnlineCloudAccount&)> Setup;
+		bool bExpectTexture;
+		const char* Error;
+	};
+	const FCase Cases[] = {
+		{"picture bytes", [&](FOnlineCloudAccount& A) { A.Avatar(Jpeg()); }, true, nullptr},
+		{"picture file", [&](FOnlineCloudAccount& A) { A.AvatarFile(JpegFile); }, true, nullptr},
+		{"bytes that are no picture", [&](FOnlineCloudAccount& A) { A.Avatar(TArray<uint8>{1, 2, 3}); }, false, "Failed to decompress player avatar image after succesfully querying it from backend."},
+		{"file that is no picture", [&](FOnlineCloudAccount& A) { A.AvatarFile(BrokenFile); }, false, "Failed to decompress player avatar image after succesfully querying it from backend."},
+		{"missing file and no bytes", [&](FOnlineCloudAccount& A) { A.AvatarFile(Files / "missing.jpg"); }, false, nullptr},
+		{"avatar unreadable", [&](FOnlineCloudAccount& A) { A.Avatar(Jpeg()); Cloud.FailCalls("Epic", "GetUserAvatar", Errors::Unknown(), 1); }, false, "Failed to read player avatar after succesfully querying it from backend."},
+		{"avatar query failed", [&](FOnlineCloudAccount& A) { A.Avatar(Jpeg()); Cloud.FailCalls("Epic", "QueryUserAvatar", Errors::Unknown(), 1); }, false, nullptr},
+	};
+	int32 Index = 0;
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		const FString Name = FString::Printf("someone%d", Index++);
+		AddAccount("Epic", *Name);
+		FOnlineCloudAccount Account = Cloud.FindAccount("Epic", Name);
+		Case.Setup(Account);
+		UOnlineUserBackendLink* Link = Users()->GetOrCreateBackendLink(AccountId("Epic", *Name));
+		FLogCapture Capture;
+		TFuture<bool> Result = Users()->QueryUserInfo(User, Link);
+		Simulation.Tick();
+		ASSERT_TRUE(Result.IsReady());
+		EXPECT_TRUE(Result.Get());
+		EXPECT_EQ(Link->GetNickname(), Name);
+		EXPECT_EQ(Link->GetAvatar().Texture2D != nullptr, Case.bExpectTexture);
+		if (Case.Error)
+		{
+			EXPECT_TRUE(Capture.Contains(LogCommonUserName, ELogVerbosity::Error, Case.Error));
+		}
+		else
+		{
+			EXPECT_FALSE(Capture.Contains(LogCommonUserName, ELogVerbosity::Error, "Failed to decompress player avatar image after succesfully querying it from backend."));
+			EXPECT_FALSE(Capture.Contains(LogCommonUserName, ELogVerbosity::Error, "Failed to read player avatar after succesfully querying it from backend."));
+		}
+		Cloud.ClearFailures();
+	}
+}
