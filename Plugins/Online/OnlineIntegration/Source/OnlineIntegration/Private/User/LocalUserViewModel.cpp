@@ -1,6 +1,5 @@
 #include "LocalUserViewModel.h"
 
-#include "Blueprint/UserWidget.h"
 #include "CommonUserSubsystem.h"
 #include "Engine/GameInstance.h"
 #include "Engine/LocalPlayer.h"
@@ -67,22 +66,4 @@ void ULocalUserViewModel::StopWaitingForUser()
 	}
 	LocalUserCreatedHandle.Reset();
 	LocalUserCreatedSubsystem.Reset();
-}
-
-IMPLEMENT_UCLASS(ULocalUserViewModelResolver, ONLINEINTEGRATION_PACKAGE, CLASS_None)
-{
-}
-
-UObject* ULocalUserViewModelResolver::CreateInstance(const UClass* ExpectedType, const UUserWidget* UserWidget, const UMVVMView* View) const
-{
-	if (!ExpectedType || !ExpectedType->IsChildOf(ULocalUserViewModel::StaticClass()))
-	{
-		return Super::CreateInstance(ExpectedType, UserWidget, View);
-	}
-	ULocalUserViewModel* ViewModel = NewObject<ULocalUserViewModel>(const_cast<UUserWidget*>(UserWidget), const_cast<UClass*>(ExpectedType));
-	if (ViewModel)
-	{
-		ViewModel->SetLocalPlayer(UserWidget ? UserWidget->GetOwningLocalPlayer() : nullptr);
-	}
-	return ViewModel;
 }
