@@ -36,6 +36,10 @@ namespace
 		"+AuthenticationSteps=(ServiceProvider=Epic,LoginTypes=(PersistentAuth,Logout,AccountPortal,Developer))\n"
 		"[EpicLogout OnlineAuthenticationSequence]\n"
 		"+AuthenticationSteps=(ServiceProvider=Epic,LoginTypes=(AccountPortal,PersistentAuth,logout),bForgetAuth=true)\n"
+		"[EpicLogoutKeepAuth OnlineAuthenticationSequence]\n"
+		"+AuthenticationSteps=(ServiceProvider=Epic,LoginTypes=(Logout))\n"
+		"[EpicPersistent OnlineAuthenticationSequence]\n"
+		"+AuthenticationSteps=(ServiceProvider=Epic,LoginTypes=(PersistentAuth))\n"
 		"[BothSignIn OnlineAuthenticationSequence]\n"
 		"+AuthenticationSteps=(ServiceProvider=Steam,LoginTypes=(Developer))\n"
 		"+AuthenticationSteps=(ServiceProvider=Epic,LoginTypes=(ExternalAuth),ExternalAuthTokenServiceProvider=Steam,ExternalAuthTokenPayload=Epic)\n"
@@ -284,6 +288,30 @@ TEST_F(OnlineAuthenticationSequence, LoggedInLinkSkipsEveryTypeButLogout)
 	EXPECT_EQ(Status(0, Epic), ECommonUserLoginStatus::NotLoggedIn);
 	EXPECT_FALSE(Sequence->HasErrors());
 	EXPECT_TRUE(Events.IsEmpty());
+}
+
+TEST_F(OnlineAuthenticationSequence, ForgetAuthDecidesWhetherPersistentAuthStillWorks)
+{
+	// A login of another type stores the authentication on this device; a logout may forget it.
+	Cloud.FindAccount(Epic, "alice").PersistentAuth(false);
+	for (const bool bForget : {false, true})
+	{
+		SCOPED_TRACE(bForget ? "forgotten" : "kept");
+		Events.Reset();
+		StartGame(bForget ? "Forget" : "Keep");
+		Users()->EnqueueAuthenticationSequence(Create("EpicSignIn"));
+		RunQueue();
+		Users()->EnqueueAuthenticationSequence(Create(bForget ? "EpicLogout" : "EpicLogoutKeepAuth"));
+		RunQueue();
+		ASSERT_EQ(Status(0, Epic), ECommonUserLoginStatus::NotLoggedIn);
+
+		UOnlineAuthenticationSequence* Sequence = Create("EpicPersistent");
+		Users()->EnqueueAuthenticationSequence(Sequence);
+		RunQueue();
+		EXPECT_EQ(Status(0, Epic), bForget ? ECommonUserLoginStatus::NotLoggedIn : ECommonUserLoginStatus::LoggedIn);
+		EXPECT_EQ(Sequence->HasErrors(), bForget);
+		EXPECT_EQ(EventTags(), bForget ? std::vector<std::string>({"Online.Error.LoginFailure.Common.InvalidAuth"}) : std::vector<std::string>());
+	}
 }
 
 TEST_F(OnlineAuthenticationSequence, LogoutErrorIsDispatchedButNotCollected)
