@@ -24,6 +24,9 @@ protected:
 		{
 			Params.ConfigTexts.Add({FString("Game"), GameIni});
 		}
+		// Leave the previous process's scope before entering the new one: scopes restore what was
+		// current when they began, so they must end in reverse order.
+		Scope.reset();
 		FGameProcess& Process = Simulation.AddProcess(Params);
 		Scope = std::make_unique<FProcessScope>(Process.GetContext());
 		return Process;
