@@ -460,7 +460,14 @@ FString UCommonUserSubsystem::GetAccountIdStringForUserBackend(const UOnlineUser
 
 UOnlineIntegrationSubsystem* UCommonUserSubsystem::GetOnlineIntegration() const
 {
-	return UGameInstance::GetSubsystem<UOnlineIntegrationSubsystem>(GetGameInstance());
+	// Cached: the registry asks on every look-up, and the core subsystem outlives this one.
+	if (UOnlineIntegrationSubsystem* Cached = CachedOnlineIntegration.Get())
+	{
+		return Cached;
+	}
+	UOnlineIntegrationSubsystem* OnlineIntegration = UGameInstance::GetSubsystem<UOnlineIntegrationSubsystem>(GetGameInstance());
+	CachedOnlineIntegration = OnlineIntegration;
+	return OnlineIntegration;
 }
 
 FString UCommonUserSubsystem::PlatformUserIdToString(FPlatformUserId PlatformUser)
@@ -549,13 +556,20 @@ void UCommonUserSubsystem::OnGameplayEventTriggered(const FGameplayEvent& Gamepl
 
 UOnlineUserBackendLink* UCommonUserSubsystem::GetOrCreateBackendLink(const FAccountId& AccountId)
 {
+	// A known account is the common case: its link was made on the backend that serves the
+	// account's services type, and the set of backends never changes.
+	UOnlineUserBackendLink* const* Existing = BackendLinksByAccountId.Find(AccountId);
+	if (Existing && *Existing && IsValid((*Existing)->GetOnlineBackend()))
+	{
+		return *Existing;
+	}
 	const UOnlineIntegrationSubsystem* OnlineIntegration = GetOnlineIntegration();
 	UOnlineIntegrationBackend* Backend = OnlineIntegration ? OnlineIntegration->GetServiceProviderBackend(AccountId.GetOnlineServicesType()) : nullptr;
 	if (!IsValid(Backend))
 	{
 		return nullptr;
 	}
-	if (UOnlineUserBackendLink* const* Existing = BackendLinksByAccountId.Find(AccountId))
+	if (Existing)
 	{
 		return *Existing;
 	}
@@ -598,7 +612,19 @@ TFuture<UOnlineUserInfo*> UCommonUserSubsystem::ResolveOnlineUser(ULocalUserInfo
 	{
 		return MakeFulfilledFuture<UOnlineUserInfo*>(nullptr);
 	}
+	// The link is the one registered for the account: a known user needs no further look-up of
+	// the account.
+	if (UOnlineUserInfo* KnownUser = FindMappedOnlineUser(Link))
+	{
+		return MakeFulfilledFuture<UOnlineUserInfo*>(KnownUser);
+	}
 	return ResolveOnlineUser(LocalUser, Link);
+}
+
+UOnlineUserInfo* UCommonUserSubsystem::FindMappedOnlineUser(UOnlineUserBackendLink* RegisteredLink) const
+{
+	UOnlineUserInfo* const* Mapped = OnlineUsersByBackendLink.Find(RegisteredLink);
+	return Mapped && IsValid(*Mapped) ? *Mapped : nullptr;
 }
 
 TFuture<UOnlineUserInfo*> UCommonUserSubsystem::ResolveOnlineUser(ULocalUserInfo* LocalUser, UOnlineUserBackendLink* BackendLink)
@@ -613,10 +639,9 @@ TFuture<UOnlineUserInfo*> UCommonUserSubsystem::ResolveOnlineUser(ULocalUserInfo
 	UOnlineUserBackendLink* const* Known = BackendLinksByAccountId.Find(AccountId);
 	if (Known && IsValid(*Known))
 	{
-		UOnlineUserInfo* const* KnownUser = OnlineUsersByBackendLink.Find(*Known);
-		if (KnownUser && IsValid(*KnownUser))
+		if (UOnlineUserInfo* KnownUser = FindMappedOnlineUser(*Known))
 		{
-			return MakeFulfilledFuture<UOnlineUserInfo*>(*KnownUser);
+			return MakeFulfilledFuture<UOnlineUserInfo*>(KnownUser);
 		}
 	}
 

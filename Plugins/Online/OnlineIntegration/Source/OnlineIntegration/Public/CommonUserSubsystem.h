@@ -232,7 +232,11 @@ protected:
 	// Generation of the friend lists, raised by each forced refresh (wraps).
 	uint8 ForcedFriendsRefreshCount = 0;
 
+	mutable TWeakObjectPtr<UOnlineIntegrationSubsystem> CachedOnlineIntegration;
+
 private:
+	// The valid online user the registry maps the link to; null when there is none.
+	UOnlineUserInfo* FindMappedOnlineUser(UOnlineUserBackendLink* RegisteredLink) const;
 	void StartAuthenticationSequence(UOnlineAsyncOperation* Sequence);
 	// Why a sequence may not be enqueued or made pending; null when it may.
 	const char* GetAuthenticationSequenceRefusal(UOnlineAsyncOperation* InAsyncOp) const;
