@@ -365,6 +365,14 @@ TEST_F(CommonUserSubsystem, LogsInputDeviceConnectionChanges)
 	IPlatformInputDeviceMapper::Get().ConnectDevice(Device(6), PlatformUser(2));
 	EXPECT_TRUE(Log.Contains(LogCommonUserName, ELogVerbosity::Log, "Controller connection changed - UserIdx:0, UserID:0, Connected:0"));
 	EXPECT_TRUE(Log.Contains(LogCommonUserName, ELogVerbosity::Log, "Controller connection changed - UserIdx:6, UserID:2, Connected:1"));
+
+	// Shutting down forgets the local users and stops listening to the devices.
+	ASSERT_NE(FirstUser(), nullptr);
+	Users()->Deinitialize();
+	EXPECT_EQ(Users()->GetUserInfoForLocalPlayerIndex(0), nullptr);
+	FLogCapture Capture;
+	IPlatformInputDeviceMapper::Get().ConnectDevice(Device(0), PlatformUser(0));
+	EXPECT_FALSE(Capture.Contains(LogCommonUserName, ELogVerbosity::Log, "Controller connection changed - UserIdx:0, UserID:0, Connected:1"));
 }
 
 // Backend events ----------------------------------------------------------------------------------
