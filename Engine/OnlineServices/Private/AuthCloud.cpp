@@ -231,7 +231,7 @@ namespace UE::Online
 
 	TOnlineAsyncOpHandle<FAuthLogout> FAuthCloud::Logout(FAuthLogout::Params&& Params)
 	{
-		FString Summary = FString::Printf("LocalAccountId=%s bDestroyAuth=%d", *ToLogString(Params.LocalAccountId), Params.bDestroyAuth ? 1 : 0);
+		FString Summary = FString::Printf("LocalAccountId=%s bDestroyAuth=%d", *Services.Describe(Params.LocalAccountId), Params.bDestroyAuth ? 1 : 0);
 		return Services.RunAsync<FAuthLogout>(std::move(Summary), [this, Params = std::move(Params)](FCallEffects& Effects) -> TOnlineResult<FAuthLogout>
 		{
 			const uint64 Key = Services.GetLocalUserKey(Params.LocalAccountId);
@@ -259,7 +259,7 @@ namespace UE::Online
 
 	TOnlineAsyncOpHandle<FAuthQueryExternalAuthToken> FAuthCloud::QueryExternalAuthToken(FAuthQueryExternalAuthToken::Params&& Params)
 	{
-		FString Summary = FString::Printf("LocalAccountId=%s Method=%s Payload=%s", *ToLogString(Params.LocalAccountId),
+		FString Summary = FString::Printf("LocalAccountId=%s Method=%s Payload=%s", *Services.Describe(Params.LocalAccountId),
 			Params.Method == EExternalAuthTokenMethod::Primary ? "Primary" : "Secondary", *Params.Payload);
 		return Services.RunAsync<FAuthQueryExternalAuthToken>(std::move(Summary), [this, Params = std::move(Params)](FCallEffects&) -> TOnlineResult<FAuthQueryExternalAuthToken>
 		{
@@ -293,7 +293,7 @@ namespace UE::Online
 
 	TOnlineResult<FAuthGetLocalOnlineUserByOnlineAccountId> FAuthCloud::GetLocalOnlineUserByOnlineAccountId(FAuthGetLocalOnlineUserByOnlineAccountId::Params&& Params) const
 	{
-		return Services.RunSync<FAuthGetLocalOnlineUserByOnlineAccountId>(FString::Printf("LocalAccountId=%s", *ToLogString(Params.LocalAccountId)),
+		return Services.RunSync<FAuthGetLocalOnlineUserByOnlineAccountId>(FString::Printf("LocalAccountId=%s", *Services.Describe(Params.LocalAccountId)),
 			[&]() -> TOnlineResult<FAuthGetLocalOnlineUserByOnlineAccountId>
 		{
 			const uint64 Key = Services.GetLocalUserKey(Params.LocalAccountId);

@@ -79,6 +79,10 @@ namespace UE::Online
 		uint64 ToAccountKey(const FAccountId& Id) const;
 		FOnlineSessionId ToSessionId(uint64 Key) const;
 		uint64 ToSessionKey(const FOnlineSessionId& Id) const;
+		// Log text of ids of this process, whichever process is current.
+		FString Describe(const FAccountId& Id) const { return Ids ? Ids->ToLogString(Id) : ToLogString(Id); }
+		FString Describe(const FOnlineSessionId& Id) const { return Ids ? Ids->ToLogString(Id) : ToLogString(Id); }
+		FString Describe(const FOnlineLobbyId& Id) const { return Ids ? Ids->ToLogString(Id) : ToLogString(Id); }
 		// The account of an id, when it is one of this provider's.
 		FCloudAccount* FindAccount(const FAccountId& Id) const;
 

@@ -159,7 +159,7 @@ namespace UE::Online
 
 	TOnlineAsyncOpHandle<FQueryPresence> FPresenceCloud::QueryPresence(FQueryPresence::Params&& Params)
 	{
-		FString Summary = FString::Printf("LocalAccountId=%s TargetAccountId=%s bListenToChanges=%d", *ToLogString(Params.LocalAccountId), *ToLogString(Params.TargetAccountId),
+		FString Summary = FString::Printf("LocalAccountId=%s TargetAccountId=%s bListenToChanges=%d", *Services.Describe(Params.LocalAccountId), *Services.Describe(Params.TargetAccountId),
 			Params.bListenToChanges ? 1 : 0);
 		return Services.RunAsync<FQueryPresence>(std::move(Summary), [this, Params = std::move(Params)](FCallEffects&) -> TOnlineResult<FQueryPresence>
 		{
@@ -171,7 +171,7 @@ namespace UE::Online
 			const FCloudAccount* Target = Services.FindAccount(Params.TargetAccountId);
 			if (!Target)
 			{
-				return Errors::NotFound().WithDetails(FString::Printf("%s is not an account of these services", *ToLogString(Params.TargetAccountId)));
+				return Errors::NotFound().WithDetails(FString::Printf("%s is not an account of these services", *Services.Describe(Params.TargetAccountId)));
 			}
 			bool bOnline = false;
 			const FCloudPresence Effective = GetEffectivePresence(Services.GetCloud(), Services.GetProviderName(), *Target, bOnline);
@@ -187,7 +187,7 @@ namespace UE::Online
 
 	TOnlineResult<FGetCachedPresence> FPresenceCloud::GetCachedPresence(FGetCachedPresence::Params&& Params) const
 	{
-		FString Summary = FString::Printf("LocalAccountId=%s TargetAccountId=%s", *ToLogString(Params.LocalAccountId), *ToLogString(Params.TargetAccountId));
+		FString Summary = FString::Printf("LocalAccountId=%s TargetAccountId=%s", *Services.Describe(Params.LocalAccountId), *Services.Describe(Params.TargetAccountId));
 		return Services.RunSync<FGetCachedPresence>(std::move(Summary), [&]() -> TOnlineResult<FGetCachedPresence>
 		{
 			const TSharedRef<const FUserPresence>* Found = Cache.Find(Services.ToAccountKey(Params.TargetAccountId));
@@ -201,7 +201,7 @@ namespace UE::Online
 
 	TOnlineAsyncOpHandle<FUpdatePresence> FPresenceCloud::UpdatePresence(FUpdatePresence::Params&& Params)
 	{
-		FString Summary = FString::Printf("LocalAccountId=%s Status=%s Joinability=%s GameStatus=%s", *ToLogString(Params.LocalAccountId), LexToString(Params.Presence->Status),
+		FString Summary = FString::Printf("LocalAccountId=%s Status=%s Joinability=%s GameStatus=%s", *Services.Describe(Params.LocalAccountId), LexToString(Params.Presence->Status),
 			LexToString(Params.Presence->Joinability), LexToString(Params.Presence->GameStatus));
 		return Services.RunAsync<FUpdatePresence>(std::move(Summary), [this, Params = std::move(Params)](FCallEffects&) -> TOnlineResult<FUpdatePresence>
 		{
@@ -224,7 +224,7 @@ namespace UE::Online
 
 	TOnlineAsyncOpHandle<FPartialUpdatePresence> FPresenceCloud::PartialUpdatePresence(FPartialUpdatePresence::Params&& Params)
 	{
-		FString Summary = FString::Printf("LocalAccountId=%s %s", *ToLogString(Params.LocalAccountId), *DescribeUpdate(Params.Mutations));
+		FString Summary = FString::Printf("LocalAccountId=%s %s", *Services.Describe(Params.LocalAccountId), *DescribeUpdate(Params.Mutations));
 		return Services.RunAsync<FPartialUpdatePresence>(std::move(Summary), [this, Params = std::move(Params)](FCallEffects&) -> TOnlineResult<FPartialUpdatePresence>
 		{
 			const uint64 LocalKey = Services.GetLocalUserKey(Params.LocalAccountId);

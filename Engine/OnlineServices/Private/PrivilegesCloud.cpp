@@ -18,14 +18,14 @@ namespace UE::Online
 
 	TOnlineAsyncOpHandle<FQueryUserPrivilege> FPrivilegesCloud::QueryUserPrivilege(FQueryUserPrivilege::Params&& Params)
 	{
-		FString Summary = FString::Printf("LocalAccountId=%s Privilege=%s", *ToLogString(Params.LocalAccountId), LexToString(Params.Privilege));
+		FString Summary = FString::Printf("LocalAccountId=%s Privilege=%s", *Services.Describe(Params.LocalAccountId), LexToString(Params.Privilege));
 		// Offline is an answer here, not a failure.
 		return Services.RunAsync<FQueryUserPrivilege>(std::move(Summary), [this, Params = std::move(Params)](FCallEffects&) -> TOnlineResult<FQueryUserPrivilege>
 		{
 			const FCloudAccount* Account = Services.FindAccount(Params.LocalAccountId);
 			if (!Account)
 			{
-				return Errors::InvalidParams().WithDetails(FString::Printf("%s is not an account of these services", *ToLogString(Params.LocalAccountId)));
+				return Errors::InvalidParams().WithDetails(FString::Printf("%s is not an account of these services", *Services.Describe(Params.LocalAccountId)));
 			}
 			if (!Services.IsConnected())
 			{

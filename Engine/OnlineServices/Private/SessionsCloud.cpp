@@ -207,7 +207,7 @@ namespace UE::Online
 	TOnlineAsyncOpHandle<FCreateSession> FSessionsCloud::CreateSession(FCreateSession::Params&& Params)
 	{
 		FString Summary = FString::Printf("LocalAccountId=%s SessionName=%s SchemaName=%s bPresenceEnabled=%d bIsLANSession=%d NumMaxConnections=%u JoinPolicy=%s bAllowNewMembers=%d CustomSettings=%s",
-			*ToLogString(Params.LocalAccountId), Params.SessionName.GetPlainNameString(), Params.SchemaName.GetPlainNameString(), Params.bPresenceEnabled ? 1 : 0, Params.bIsLANSession ? 1 : 0,
+			*Services.Describe(Params.LocalAccountId), Params.SessionName.GetPlainNameString(), Params.SchemaName.GetPlainNameString(), Params.bPresenceEnabled ? 1 : 0, Params.bIsLANSession ? 1 : 0,
 			Params.NumMaxConnections, LexToString(Params.JoinPolicy), Params.bAllowNewMembers ? 1 : 0, *DescribeSettings(Params.CustomSettings));
 		return Services.RunAsync<FCreateSession>(std::move(Summary), [this, Params = std::move(Params)](FCallEffects&) -> TOnlineResult<FCreateSession>
 		{
@@ -248,7 +248,7 @@ namespace UE::Online
 	TOnlineAsyncOpHandle<FUpdateSessionSettings> FSessionsCloud::UpdateSessionSettings(FUpdateSessionSettings::Params&& Params)
 	{
 		const FSessionSettingsUpdate& Mutations = Params.Mutations;
-		FString Summary = FString::Printf("LocalAccountId=%s SessionName=%s", *ToLogString(Params.LocalAccountId), Params.SessionName.GetPlainNameString());
+		FString Summary = FString::Printf("LocalAccountId=%s SessionName=%s", *Services.Describe(Params.LocalAccountId), Params.SessionName.GetPlainNameString());
 		if (Mutations.SchemaName.IsSet())
 		{
 			Summary += FString::Printf(" SchemaName=%s", Mutations.SchemaName->GetPlainNameString());
@@ -347,7 +347,7 @@ namespace UE::Online
 
 	TOnlineAsyncOpHandle<FLeaveSession> FSessionsCloud::LeaveSession(FLeaveSession::Params&& Params)
 	{
-		FString Summary = FString::Printf("LocalAccountId=%s SessionName=%s bDestroySession=%d", *ToLogString(Params.LocalAccountId), Params.SessionName.GetPlainNameString(),
+		FString Summary = FString::Printf("LocalAccountId=%s SessionName=%s bDestroySession=%d", *Services.Describe(Params.LocalAccountId), Params.SessionName.GetPlainNameString(),
 			Params.bDestroySession ? 1 : 0);
 		return Services.RunAsync<FLeaveSession>(std::move(Summary), [this, Params = std::move(Params)](FCallEffects&) -> TOnlineResult<FLeaveSession>
 		{
@@ -360,7 +360,7 @@ namespace UE::Online
 			const uint64 Key = Services.ToAccountKey(Params.LocalAccountId);
 			if (Key == 0 || !Services.GetProvider()->FindAccount(Key))
 			{
-				return Errors::InvalidParams().WithDetails(FString::Printf("%s is not an account of these services", *ToLogString(Params.LocalAccountId)));
+				return Errors::InvalidParams().WithDetails(FString::Printf("%s is not an account of these services", *Services.Describe(Params.LocalAccountId)));
 			}
 			const uint64 SessionKey = Session->Key;
 			Local->LocalMembers.Remove(Key);
@@ -400,8 +400,8 @@ namespace UE::Online
 
 	TOnlineAsyncOpHandle<FFindSessions> FSessionsCloud::FindSessions(FFindSessions::Params&& Params)
 	{
-		FString Summary = FString::Printf("LocalAccountId=%s MaxResults=%u bFindLAN=%d Filters=%d SessionId=%s TargetUser=%s", *ToLogString(Params.LocalAccountId), Params.MaxResults,
-			Params.bFindLAN ? 1 : 0, Params.Filters.Num(), Params.SessionId.IsSet() ? *ToLogString(*Params.SessionId) : "", Params.TargetUser.IsSet() ? *ToLogString(*Params.TargetUser) : "");
+		FString Summary = FString::Printf("LocalAccountId=%s MaxResults=%u bFindLAN=%d Filters=%d SessionId=%s TargetUser=%s", *Services.Describe(Params.LocalAccountId), Params.MaxResults,
+			Params.bFindLAN ? 1 : 0, Params.Filters.Num(), Params.SessionId.IsSet() ? *Services.Describe(*Params.SessionId) : "", Params.TargetUser.IsSet() ? *Services.Describe(*Params.TargetUser) : "");
 		return Services.RunAsync<FFindSessions>(std::move(Summary), [this, Params = std::move(Params)](FCallEffects&) -> TOnlineResult<FFindSessions>
 		{
 			const uint64 LocalKey = Services.GetLocalUserKey(Params.LocalAccountId);
@@ -427,7 +427,7 @@ namespace UE::Online
 				const uint64 TargetKey = Services.ToAccountKey(*Params.TargetUser);
 				if (TargetKey == 0 || !Provider.FindAccount(TargetKey))
 				{
-					return Errors::InvalidParams().WithDetails(FString::Printf("%s is not an account of these services", *ToLogString(*Params.TargetUser)));
+					return Errors::InvalidParams().WithDetails(FString::Printf("%s is not an account of these services", *Services.Describe(*Params.TargetUser)));
 				}
 				for (const TPair<uint64, FCloudSession>& Pair : Provider.Sessions)
 				{
@@ -457,8 +457,8 @@ namespace UE::Online
 
 	TOnlineAsyncOpHandle<FJoinSession> FSessionsCloud::JoinSession(FJoinSession::Params&& Params)
 	{
-		FString Summary = FString::Printf("LocalAccountId=%s SessionName=%s SessionId=%s bPresenceEnabled=%d", *ToLogString(Params.LocalAccountId), Params.SessionName.GetPlainNameString(),
-			*ToLogString(Params.SessionId), Params.bPresenceEnabled ? 1 : 0);
+		FString Summary = FString::Printf("LocalAccountId=%s SessionName=%s SessionId=%s bPresenceEnabled=%d", *Services.Describe(Params.LocalAccountId), Params.SessionName.GetPlainNameString(),
+			*Services.Describe(Params.SessionId), Params.bPresenceEnabled ? 1 : 0);
 		return Services.RunAsync<FJoinSession>(std::move(Summary), [this, Params = std::move(Params)](FCallEffects&) -> TOnlineResult<FJoinSession>
 		{
 			const uint64 LocalKey = Services.GetLocalUserKey(Params.LocalAccountId);
@@ -475,7 +475,7 @@ namespace UE::Online
 			FCloudSession* Session = SessionKey != 0 ? Provider.Sessions.Find(SessionKey) : nullptr;
 			if (!Session)
 			{
-				return Errors::NotFound().WithDetails(FString::Printf("no session %s", *ToLogString(Params.SessionId)));
+				return Errors::NotFound().WithDetails(FString::Printf("no session %s", *Services.Describe(Params.SessionId)));
 			}
 			FLocalSession* Local = nullptr;
 			FCloudSession* Named = FindNamedSession(Params.SessionName, &Local);
@@ -521,7 +521,7 @@ namespace UE::Online
 
 	TOnlineAsyncOpHandle<FAddSessionMember> FSessionsCloud::AddSessionMember(FAddSessionMember::Params&& Params)
 	{
-		FString Summary = FString::Printf("LocalAccountId=%s SessionName=%s", *ToLogString(Params.LocalAccountId), Params.SessionName.GetPlainNameString());
+		FString Summary = FString::Printf("LocalAccountId=%s SessionName=%s", *Services.Describe(Params.LocalAccountId), Params.SessionName.GetPlainNameString());
 		return Services.RunAsync<FAddSessionMember>(std::move(Summary), [this, Params = std::move(Params)](FCallEffects&) -> TOnlineResult<FAddSessionMember>
 		{
 			FCloudSession* Session = FindNamedSession(Params.SessionName);
@@ -532,7 +532,7 @@ namespace UE::Online
 			const FCloudAccount* Account = Services.FindAccount(Params.LocalAccountId);
 			if (!Account)
 			{
-				return Errors::InvalidParams().WithDetails(FString::Printf("%s is not an account of these services", *ToLogString(Params.LocalAccountId)));
+				return Errors::InvalidParams().WithDetails(FString::Printf("%s is not an account of these services", *Services.Describe(Params.LocalAccountId)));
 			}
 			if (Session->Members.Contains(Account->Key))
 			{
@@ -553,7 +553,7 @@ namespace UE::Online
 
 	TOnlineAsyncOpHandle<FRemoveSessionMember> FSessionsCloud::RemoveSessionMember(FRemoveSessionMember::Params&& Params)
 	{
-		FString Summary = FString::Printf("LocalAccountId=%s SessionName=%s", *ToLogString(Params.LocalAccountId), Params.SessionName.GetPlainNameString());
+		FString Summary = FString::Printf("LocalAccountId=%s SessionName=%s", *Services.Describe(Params.LocalAccountId), Params.SessionName.GetPlainNameString());
 		return Services.RunAsync<FRemoveSessionMember>(std::move(Summary), [this, Params = std::move(Params)](FCallEffects&) -> TOnlineResult<FRemoveSessionMember>
 		{
 			FCloudSession* Session = FindNamedSession(Params.SessionName);
@@ -564,7 +564,7 @@ namespace UE::Online
 			const uint64 Key = Services.ToAccountKey(Params.LocalAccountId);
 			if (Key == 0 || Session->Members.Remove(Key) == 0)
 			{
-				return Errors::NotFound().WithDetails(FString::Printf("%s is not a member", *ToLogString(Params.LocalAccountId)));
+				return Errors::NotFound().WithDetails(FString::Printf("%s is not a member", *Services.Describe(Params.LocalAccountId)));
 			}
 			// The owner stays the owner until it leaves.
 			++Session->Version;
@@ -591,13 +591,13 @@ namespace UE::Online
 
 	TOnlineResult<FGetSessionById> FSessionsCloud::GetSessionById(FGetSessionById::Params&& Params) const
 	{
-		return Services.RunSync<FGetSessionById>(FString::Printf("SessionId=%s", *ToLogString(Params.SessionId)), [&]() -> TOnlineResult<FGetSessionById>
+		return Services.RunSync<FGetSessionById>(FString::Printf("SessionId=%s", *Services.Describe(Params.SessionId)), [&]() -> TOnlineResult<FGetSessionById>
 		{
 			const uint64 Key = Services.ToSessionKey(Params.SessionId);
 			const FCloudSession* Session = Key != 0 ? Services.GetProvider()->Sessions.Find(Key) : nullptr;
 			if (!Session)
 			{
-				return Errors::NotFound().WithDetails(FString::Printf("no session %s", *ToLogString(Params.SessionId)));
+				return Errors::NotFound().WithDetails(FString::Printf("no session %s", *Services.Describe(Params.SessionId)));
 			}
 			return FGetSessionById::Result{GetSnapshot(*Session)};
 		});
@@ -605,8 +605,8 @@ namespace UE::Online
 
 	TOnlineResult<FGetResolvedConnectString> FSessionsCloud::GetResolvedConnectString(FGetResolvedConnectString::Params&& Params) const
 	{
-		FString Summary = FString::Printf("LocalAccountId=%s LobbyId=%s SessionId=%s PortType=%s", *ToLogString(Params.LocalAccountId), *ToLogString(Params.LobbyId),
-			*ToLogString(Params.SessionId), Params.PortType.GetPlainNameString());
+		FString Summary = FString::Printf("LocalAccountId=%s LobbyId=%s SessionId=%s PortType=%s", *Services.Describe(Params.LocalAccountId), *Services.Describe(Params.LobbyId),
+			*Services.Describe(Params.SessionId), Params.PortType.GetPlainNameString());
 		return Services.RunSync<FGetResolvedConnectString>(std::move(Summary), [&]() -> TOnlineResult<FGetResolvedConnectString>
 		{
 			if (Services.GetLocalUserKey(Params.LocalAccountId) == 0)
@@ -621,7 +621,7 @@ namespace UE::Online
 			const FCloudSession* Session = Key != 0 ? Services.GetProvider()->Sessions.Find(Key) : nullptr;
 			if (!Session)
 			{
-				return Errors::NotFound().WithDetails(FString::Printf("no session %s", *ToLogString(Params.SessionId)));
+				return Errors::NotFound().WithDetails(FString::Printf("no session %s", *Services.Describe(Params.SessionId)));
 			}
 			const FOnlineCloudState& Cloud = Services.GetCloud();
 			int32 Port = 0;

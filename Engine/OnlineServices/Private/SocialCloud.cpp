@@ -63,7 +63,7 @@ namespace UE::Online
 
 	TOnlineAsyncOpHandle<FQueryFriends> FSocialCloud::QueryFriends(FQueryFriends::Params&& Params)
 	{
-		return Services.RunAsync<FQueryFriends>(FString::Printf("LocalAccountId=%s", *ToLogString(Params.LocalAccountId)),
+		return Services.RunAsync<FQueryFriends>(FString::Printf("LocalAccountId=%s", *Services.Describe(Params.LocalAccountId)),
 			[this, Params = std::move(Params)](FCallEffects& Effects) -> TOnlineResult<FQueryFriends>
 		{
 			const uint64 LocalKey = Services.GetLocalUserKey(Params.LocalAccountId);
@@ -110,7 +110,7 @@ namespace UE::Online
 
 	TOnlineResult<FGetFriends> FSocialCloud::GetFriends(FGetFriends::Params&& Params) const
 	{
-		return Services.RunSync<FGetFriends>(FString::Printf("LocalAccountId=%s", *ToLogString(Params.LocalAccountId)), [&]() -> TOnlineResult<FGetFriends>
+		return Services.RunSync<FGetFriends>(FString::Printf("LocalAccountId=%s", *Services.Describe(Params.LocalAccountId)), [&]() -> TOnlineResult<FGetFriends>
 		{
 			const uint64 LocalKey = Services.GetLocalUserKey(Params.LocalAccountId);
 			if (LocalKey == 0)
@@ -142,7 +142,7 @@ namespace UE::Online
 
 	TOnlineAsyncOpHandle<FQueryBlockedUsers> FSocialCloud::QueryBlockedUsers(FQueryBlockedUsers::Params&& Params)
 	{
-		return Services.RunAsync<FQueryBlockedUsers>(FString::Printf("LocalAccountId=%s", *ToLogString(Params.LocalAccountId)),
+		return Services.RunAsync<FQueryBlockedUsers>(FString::Printf("LocalAccountId=%s", *Services.Describe(Params.LocalAccountId)),
 			[this, Params = std::move(Params)](FCallEffects&) -> TOnlineResult<FQueryBlockedUsers>
 		{
 			const uint64 LocalKey = Services.GetLocalUserKey(Params.LocalAccountId);
@@ -165,7 +165,7 @@ namespace UE::Online
 
 	TOnlineResult<FGetBlockedUsers> FSocialCloud::GetBlockedUsers(FGetBlockedUsers::Params&& Params) const
 	{
-		return Services.RunSync<FGetBlockedUsers>(FString::Printf("LocalAccountId=%s", *ToLogString(Params.LocalAccountId)), [&]() -> TOnlineResult<FGetBlockedUsers>
+		return Services.RunSync<FGetBlockedUsers>(FString::Printf("LocalAccountId=%s", *Services.Describe(Params.LocalAccountId)), [&]() -> TOnlineResult<FGetBlockedUsers>
 		{
 			const uint64 LocalKey = Services.GetLocalUserKey(Params.LocalAccountId);
 			if (LocalKey == 0)

@@ -14,12 +14,12 @@ namespace UE::Online
 			return Value.GetType() == ESchemaAttributeType::Int64 ? static_cast<double>(Value.GetInt64()) : Value.GetDouble();
 		}
 
-		FString DescribeStats(const FUpdateStats::Params& Params)
+		FString DescribeStats(const FOnlineServicesCloud& Services, const FUpdateStats::Params& Params)
 		{
-			FString Out = FString::Printf("LocalAccountId=%s", *ToLogString(Params.LocalAccountId));
+			FString Out = FString::Printf("LocalAccountId=%s", *Services.Describe(Params.LocalAccountId));
 			for (const FUserStats& User : Params.UpdateUsersStats)
 			{
-				Out += FString::Printf(" %s:", *ToLogString(User.AccountId));
+				Out += FString::Printf(" %s:", *Services.Describe(User.AccountId));
 				for (const TPair<FString, FStatValue>& Pair : User.Stats)
 				{
 					Out += FString::Printf(" %s=%s", *Pair.Key, *Pair.Value.ToLogString());
@@ -52,7 +52,7 @@ namespace UE::Online
 
 	TOnlineAsyncOpHandle<FUpdateStats> FStatsCloud::UpdateStats(FUpdateStats::Params&& Params)
 	{
-		FString Summary = DescribeStats(Params);
+		FString Summary = DescribeStats(Services, Params);
 		return Services.RunAsync<FUpdateStats>(std::move(Summary), [this, Params = std::move(Params)](FCallEffects&) -> TOnlineResult<FUpdateStats>
 		{
 			const uint64 LocalKey = Services.GetLocalUserKey(Params.LocalAccountId);
@@ -72,7 +72,7 @@ namespace UE::Online
 				const FCloudAccount* Account = Services.FindAccount(User.AccountId);
 				if (!Account)
 				{
-					return Errors::NotFound().WithDetails(FString::Printf("%s is not an account of these services", *ToLogString(User.AccountId)));
+					return Errors::NotFound().WithDetails(FString::Printf("%s is not an account of these services", *Services.Describe(User.AccountId)));
 				}
 				Updates.Add(FUserUpdate{Account->Key, User.Stats});
 			}
@@ -116,7 +116,7 @@ namespace UE::Online
 
 	TOnlineAsyncOpHandle<FQueryStats> FStatsCloud::QueryStats(FQueryStats::Params&& Params)
 	{
-		FString Summary = FString::Printf("LocalAccountId=%s TargetAccountId=%s StatNames=%s", *ToLogString(Params.LocalAccountId), *ToLogString(Params.TargetAccountId),
+		FString Summary = FString::Printf("LocalAccountId=%s TargetAccountId=%s StatNames=%s", *Services.Describe(Params.LocalAccountId), *Services.Describe(Params.TargetAccountId),
 			*FString::Join(Params.StatNames, ","));
 		return Services.RunAsync<FQueryStats>(std::move(Summary), [this, Params = std::move(Params)](FCallEffects&) -> TOnlineResult<FQueryStats>
 		{
@@ -127,7 +127,7 @@ namespace UE::Online
 			const FCloudAccount* Target = Services.FindAccount(Params.TargetAccountId);
 			if (!Target)
 			{
-				return Errors::NotFound().WithDetails(FString::Printf("%s is not an account of these services", *ToLogString(Params.TargetAccountId)));
+				return Errors::NotFound().WithDetails(FString::Printf("%s is not an account of these services", *Services.Describe(Params.TargetAccountId)));
 			}
 			const FCloudProvider& Provider = *Services.GetProvider();
 			FQueryStats::Result Result;

@@ -4,7 +4,7 @@ namespace UE::Online
 {
 	TOnlineAsyncOpHandle<FTitleFileEnumerateFiles> FTitleFileCloud::EnumerateFiles(FTitleFileEnumerateFiles::Params&& Params)
 	{
-		return Services.RunAsync<FTitleFileEnumerateFiles>(FString::Printf("LocalAccountId=%s", *ToLogString(Params.LocalAccountId)),
+		return Services.RunAsync<FTitleFileEnumerateFiles>(FString::Printf("LocalAccountId=%s", *Services.Describe(Params.LocalAccountId)),
 			[this, Params = std::move(Params)](FCallEffects&) -> TOnlineResult<FTitleFileEnumerateFiles>
 		{
 			const uint64 LocalKey = Services.GetLocalUserKey(Params.LocalAccountId);
@@ -20,7 +20,7 @@ namespace UE::Online
 
 	TOnlineResult<FTitleFileGetEnumeratedFiles> FTitleFileCloud::GetEnumeratedFiles(FTitleFileGetEnumeratedFiles::Params&& Params) const
 	{
-		return Services.RunSync<FTitleFileGetEnumeratedFiles>(FString::Printf("LocalAccountId=%s", *ToLogString(Params.LocalAccountId)), [&]() -> TOnlineResult<FTitleFileGetEnumeratedFiles>
+		return Services.RunSync<FTitleFileGetEnumeratedFiles>(FString::Printf("LocalAccountId=%s", *Services.Describe(Params.LocalAccountId)), [&]() -> TOnlineResult<FTitleFileGetEnumeratedFiles>
 		{
 			const TArray<FString>* Names = Enumerated.Find(Services.GetLocalUserKey(Params.LocalAccountId));
 			if (!Names)
@@ -33,7 +33,7 @@ namespace UE::Online
 
 	TOnlineAsyncOpHandle<FTitleFileReadFile> FTitleFileCloud::ReadFile(FTitleFileReadFile::Params&& Params)
 	{
-		FString Summary = FString::Printf("LocalAccountId=%s Filename=%s", *ToLogString(Params.LocalAccountId), *Params.Filename);
+		FString Summary = FString::Printf("LocalAccountId=%s Filename=%s", *Services.Describe(Params.LocalAccountId), *Params.Filename);
 		return Services.RunAsync<FTitleFileReadFile>(std::move(Summary), [this, Params = std::move(Params)](FCallEffects&) -> TOnlineResult<FTitleFileReadFile>
 		{
 			if (Services.GetLocalUserKey(Params.LocalAccountId) == 0)

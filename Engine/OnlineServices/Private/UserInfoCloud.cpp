@@ -4,13 +4,13 @@ namespace UE::Online
 {
 	namespace
 	{
-		FString IdsToString(const TArray<FAccountId>& Ids)
+		FString IdsToString(const FOnlineServicesCloud& Services, const TArray<FAccountId>& Ids)
 		{
 			FString Out;
 			for (const FAccountId& Id : Ids)
 			{
 				Out += Out.IsEmpty() ? FString() : FString(TEXT(","));
-				Out += ToLogString(Id);
+				Out += Services.Describe(Id);
 			}
 			return Out;
 		}
@@ -24,7 +24,7 @@ namespace UE::Online
 				const FCloudAccount* Account = Services.FindAccount(Id);
 				if (!Account)
 				{
-					return Errors::NotFound().WithDetails(FString::Printf("%s is not an account of these services", *ToLogString(Id)));
+					return Errors::NotFound().WithDetails(FString::Printf("%s is not an account of these services", *Services.Describe(Id)));
 				}
 				Keys.Add(Account->Key);
 			}
@@ -34,7 +34,7 @@ namespace UE::Online
 
 	TOnlineAsyncOpHandle<FQueryUserInfo> FUserInfoCloud::QueryUserInfo(FQueryUserInfo::Params&& Params)
 	{
-		FString Summary = FString::Printf("LocalAccountId=%s AccountIds=%s", *ToLogString(Params.LocalAccountId), *IdsToString(Params.AccountIds));
+		FString Summary = FString::Printf("LocalAccountId=%s AccountIds=%s", *Services.Describe(Params.LocalAccountId), *IdsToString(Services, Params.AccountIds));
 		return Services.RunAsync<FQueryUserInfo>(std::move(Summary), [this, Params = std::move(Params)](FCallEffects&) -> TOnlineResult<FQueryUserInfo>
 		{
 			const uint64 LocalKey = Services.GetLocalUserKey(Params.LocalAccountId);
@@ -58,7 +58,7 @@ namespace UE::Online
 
 	TOnlineResult<FGetUserInfo> FUserInfoCloud::GetUserInfo(FGetUserInfo::Params&& Params) const
 	{
-		FString Summary = FString::Printf("LocalAccountId=%s AccountId=%s", *ToLogString(Params.LocalAccountId), *ToLogString(Params.AccountId));
+		FString Summary = FString::Printf("LocalAccountId=%s AccountId=%s", *Services.Describe(Params.LocalAccountId), *Services.Describe(Params.AccountId));
 		return Services.RunSync<FGetUserInfo>(std::move(Summary), [&]() -> TOnlineResult<FGetUserInfo>
 		{
 			const uint64 LocalKey = Services.GetLocalUserKey(Params.LocalAccountId);
@@ -82,7 +82,7 @@ namespace UE::Online
 
 	TOnlineAsyncOpHandle<FQueryUserAvatar> FUserInfoCloud::QueryUserAvatar(FQueryUserAvatar::Params&& Params)
 	{
-		FString Summary = FString::Printf("LocalAccountId=%s TargetAccountIds=%s PlatformUserId=%d", *ToLogString(Params.LocalAccountId), *IdsToString(Params.TargetAccountIds),
+		FString Summary = FString::Printf("LocalAccountId=%s TargetAccountIds=%s PlatformUserId=%d", *Services.Describe(Params.LocalAccountId), *IdsToString(Services, Params.TargetAccountIds),
 			Params.PlatformUserId.GetInternalId());
 		return Services.RunAsync<FQueryUserAvatar>(std::move(Summary), [this, Params = std::move(Params)](FCallEffects&) -> TOnlineResult<FQueryUserAvatar>
 		{
@@ -107,7 +107,7 @@ namespace UE::Online
 
 	TOnlineResult<FGetUserAvatar> FUserInfoCloud::GetUserAvatar(FGetUserAvatar::Params&& Params) const
 	{
-		FString Summary = FString::Printf("LocalAccountId=%s AccountId=%s", *ToLogString(Params.LocalAccountId), *ToLogString(Params.AccountId));
+		FString Summary = FString::Printf("LocalAccountId=%s AccountId=%s", *Services.Describe(Params.LocalAccountId), *Services.Describe(Params.AccountId));
 		return Services.RunSync<FGetUserAvatar>(std::move(Summary), [&]() -> TOnlineResult<FGetUserAvatar>
 		{
 			const uint64 LocalKey = Services.GetLocalUserKey(Params.LocalAccountId);

@@ -285,3 +285,31 @@ TEST_F(FAuthCloudTest, SecretsNeverReachTheLogOrTheCallRecord)
 		EXPECT_FALSE(Line.Message.Contains(Token.Data)) << *Line.Message;
 	}
 }
+
+TEST_F(FAuthCloudTest, LoginEventInsideTheCallSeesTheSignedInUser)
+{
+	for (const ELoginEventOrder Order : {ELoginEventOrder::BeforeCompletion, ELoginEventOrder::AfterCompletion})
+	{
+		SCOPED_TRACE(Order == ELoginEventOrder::BeforeCompletion ? "before" : "after");
+		Fixture->SetCallTiming("Epic", EOnlineCallTiming::InCall);
+		Fixture->SetLoginEventOrder("Epic", Order);
+		FProcessScope Scope(Host);
+		IAuthPtr Auth = GetAuth(Host);
+		int32 Events = 0;
+		FOnlineEventDelegateHandle Handle = Auth->OnLoginStatusChanged().Add([&](const FAuthLoginStatusChanged& Event)
+		{
+			if (Event.LoginStatus != ELoginStatus::LoggedIn)
+			{
+				return;
+			}
+			++Events;
+			EXPECT_EQ(Event.AccountInfo->LoginStatus, ELoginStatus::LoggedIn);
+			const TOnlineResult<FAuthGetLocalOnlineUserByPlatformUserId> Local = Auth->GetLocalOnlineUserByPlatformUserId({Event.AccountInfo->PlatformUserId});
+			ASSERT_TRUE(Local.IsOk());
+			EXPECT_EQ(Local.GetOkValue().AccountInfo->AccountId, Event.AccountInfo->AccountId);
+		});
+		EXPECT_TRUE(StartLogin(Host, LoginCredentialsType::AccountPortal).TryGetResult()->IsOk());
+		EXPECT_EQ(Events, 1);
+		EXPECT_TRUE(Auth->Logout({Fixture->GetAccountId("Epic", "alice")}).IsComplete());
+	}
+}
