@@ -299,12 +299,8 @@ UWorld* UObject::GetWorld() const
 
 void UObject::MarkAsGarbage()
 {
+	bMarkedGarbage = true;
 	Lifetime->bGarbage = true;
-}
-
-bool UObject::IsGarbage() const
-{
-	return Lifetime->bGarbage;
 }
 
 void UObject::ConditionalBeginDestroy()
@@ -314,6 +310,7 @@ void UObject::ConditionalBeginDestroy()
 		return;
 	}
 	bBegunDestroy = true;
+	bMarkedGarbage = true;
 	Lifetime->bGarbage = true;
 	BeginDestroy();
 }

@@ -3,8 +3,9 @@
 #include "Containers/Array.h"
 #include "HAL/Hash.h"
 
-#include <list>
+#include <iterator>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 template <typename KeyType, typename ValueType>
@@ -35,16 +36,73 @@ namespace UE::Core::Private
 
 // Hash map that iterates in insertion order. Erasing an entry never disturbs iteration over
 // the others, so handlers may remove entries while a caller walks the map.
+//
+// Each entry is one node of a hash table that also links the nodes in insertion order: a look-up
+// is one hash, one bucket and one node, and nodes never move once added.
 template <typename KeyType, typename ValueType>
 class TMap
 {
 	using FPair = TPair<KeyType, ValueType>;
-	using FList = std::list<FPair>;
+
+	struct FNode
+	{
+		// The table's elements are const; the pair is not part of the node's identity but its
+		// key, which never changes once added.
+		mutable FPair Pair;
+		mutable const FNode* Prev = nullptr;
+		mutable const FNode* Next = nullptr;
+	};
+	struct FNodeHash
+	{
+		using is_transparent = void;
+		std::size_t operator()(const FNode& Node) const { return GetTypeHash(Node.Pair.Key); }
+		std::size_t operator()(const KeyType& Key) const { return GetTypeHash(Key); }
+	};
+	struct FNodeEqual
+	{
+		using is_transparent = void;
+		bool operator()(const FNode& A, const FNode& B) const { return A.Pair.Key == B.Pair.Key; }
+		bool operator()(const KeyType& A, const FNode& B) const { return A == B.Pair.Key; }
+		bool operator()(const FNode& A, const KeyType& B) const { return A.Pair.Key == B; }
+	};
+	using FTable = std::unordered_set<FNode, FNodeHash, FNodeEqual>;
+
+	template <typename PairType>
+	class TIterator
+	{
+	public:
+		using iterator_category = std::forward_iterator_tag;
+		using value_type = FPair;
+		using difference_type = std::ptrdiff_t;
+		using pointer = PairType*;
+		using reference = PairType&;
+
+		TIterator() = default;
+		explicit TIterator(const FNode* InNode) : Node(InNode) {}
+		PairType& operator*() const { return Node->Pair; }
+		PairType* operator->() const { return &Node->Pair; }
+		TIterator& operator++()
+		{
+			Node = Node->Next;
+			return *this;
+		}
+		TIterator operator++(int)
+		{
+			TIterator Old = *this;
+			Node = Node->Next;
+			return Old;
+		}
+		friend bool operator==(const TIterator& A, const TIterator& B) { return A.Node == B.Node; }
+		const FNode* GetNode() const { return Node; }
+
+	private:
+		const FNode* Node = nullptr;
+	};
 
 public:
 	using ElementType = FPair;
-	using iterator = typename FList::iterator;
-	using const_iterator = typename FList::const_iterator;
+	using iterator = TIterator<FPair>;
+	using const_iterator = TIterator<const FPair>;
 
 	TMap() = default;
 	TMap(std::initializer_list<FPair> Init)
@@ -61,9 +119,10 @@ public:
 		if (this != &Other)
 		{
 			Empty();
-			for (const FPair& Pair : Other.Entries)
+			Table.reserve(Other.Table.size());
+			for (const FPair& Pair : Other)
 			{
-				Add(Pair.Key, Pair.Value);
+				AddNew(Pair.Key, Pair.Value);
 			}
 		}
 		return *this;
@@ -74,19 +133,26 @@ public:
 		{
 			return *this;
 		}
-		// list nodes keep their addresses when the list moves, so the index stays valid.
-		Entries = std::move(Other.Entries);
-		Index = std::move(Other.Index);
-		Other.Entries.clear();
-		Other.Index.clear();
+		// Nodes keep their addresses when the table moves, so the order links stay valid.
+		Table = std::move(Other.Table);
+		Head = Other.Head;
+		Tail = Other.Tail;
+		Other.Table.clear();
+		Other.Head = nullptr;
+		Other.Tail = nullptr;
 		return *this;
 	}
 
-	int32 Num() const { return static_cast<int32>(Entries.size()); }
-	bool IsEmpty() const { return Entries.empty(); }
-	void Empty(int32 Slack = 0) { Index.clear(); Entries.clear(); }
+	int32 Num() const { return static_cast<int32>(Table.size()); }
+	bool IsEmpty() const { return Table.empty(); }
+	void Empty(int32 Slack = 0)
+	{
+		Table.clear();
+		Head = nullptr;
+		Tail = nullptr;
+	}
 	void Reset() { Empty(); }
-	void Reserve(int32 Count) { Index.reserve(static_cast<size_t>(Count)); }
+	void Reserve(int32 Count) { Table.reserve(static_cast<size_t>(Count)); }
 
 	ValueType& Add(const KeyType& Key, const ValueType& Value) { return Emplace(Key, Value); }
 	ValueType& Add(const KeyType& Key, ValueType&& Value) { return Emplace(Key, std::move(Value)); }
@@ -99,10 +165,7 @@ public:
 			*Existing = std::forward<InValue>(Value);
 			return *Existing;
 		}
-		Entries.push_back(FPair{KeyType(std::forward<InKey>(Key)), ValueType(std::forward<InValue>(Value))});
-		auto It = std::prev(Entries.end());
-		Index.emplace(&It->Key, It);
-		return It->Value;
+		return AddNew(std::forward<InKey>(Key), std::forward<InValue>(Value));
 	}
 	ValueType& FindOrAdd(const KeyType& Key)
 	{
@@ -110,7 +173,7 @@ public:
 		{
 			return *Existing;
 		}
-		return Emplace(Key, ValueType());
+		return AddNew(Key, ValueType());
 	}
 	ValueType& FindOrAdd(const KeyType& Key, const ValueType& Default)
 	{
@@ -118,20 +181,20 @@ public:
 		{
 			return *Existing;
 		}
-		return Emplace(Key, Default);
+		return AddNew(Key, Default);
 	}
 	ValueType& operator[](const KeyType& Key) { return FindChecked(Key); }
 	const ValueType& operator[](const KeyType& Key) const { return FindChecked(Key); }
 
 	ValueType* Find(const KeyType& Key)
 	{
-		const auto It = Index.find(&Key);
-		return It == Index.end() ? nullptr : &It->second->Value;
+		const auto It = Table.find(Key);
+		return It == Table.end() ? nullptr : &It->Pair.Value;
 	}
 	const ValueType* Find(const KeyType& Key) const
 	{
-		const auto It = Index.find(&Key);
-		return It == Index.end() ? nullptr : &It->second->Value;
+		const auto It = Table.find(Key);
+		return It == Table.end() ? nullptr : &It->Pair.Value;
 	}
 	ValueType FindRef(const KeyType& Key) const
 	{
@@ -152,7 +215,7 @@ public:
 	}
 	const KeyType* FindKey(const ValueType& Value) const
 	{
-		for (const FPair& Pair : Entries)
+		for (const FPair& Pair : *this)
 		{
 			if (Pair.Value == Value)
 			{
@@ -161,31 +224,27 @@ public:
 		}
 		return nullptr;
 	}
-	bool Contains(const KeyType& Key) const { return Index.find(&Key) != Index.end(); }
+	bool Contains(const KeyType& Key) const { return Table.find(Key) != Table.end(); }
 
 	int32 Remove(const KeyType& Key)
 	{
-		const auto It = Index.find(&Key);
-		if (It == Index.end())
+		const auto It = Table.find(Key);
+		if (It == Table.end())
 		{
 			return 0;
 		}
-		const iterator Node = It->second;
-		Index.erase(It);
-		Entries.erase(Node);
+		EraseNode(It);
 		return 1;
 	}
 	bool RemoveAndCopyValue(const KeyType& Key, ValueType& OutValue)
 	{
-		const auto It = Index.find(&Key);
-		if (It == Index.end())
+		const auto It = Table.find(Key);
+		if (It == Table.end())
 		{
 			return false;
 		}
-		const iterator Node = It->second;
-		OutValue = std::move(Node->Value);
-		Index.erase(It);
-		Entries.erase(Node);
+		OutValue = std::move(It->Pair.Value);
+		EraseNode(It);
 		return true;
 	}
 	ValueType FindAndRemoveChecked(const KeyType& Key)
@@ -198,14 +257,15 @@ public:
 	// Erases the entry at It and returns the next one.
 	iterator Erase(iterator It)
 	{
-		Index.erase(&It->Key);
-		return Entries.erase(It);
+		const FNode* Next = It.GetNode()->Next;
+		EraseNode(Table.find(It->Key));
+		return iterator(Next);
 	}
 	template <typename Predicate>
 	int32 RemoveAll(Predicate Pred)
 	{
 		int32 Removed = 0;
-		for (auto It = Entries.begin(); It != Entries.end();)
+		for (auto It = begin(); It != end();)
 		{
 			if (Pred(*It))
 			{
@@ -222,8 +282,8 @@ public:
 
 	int32 GetKeys(TArray<KeyType>& OutKeys) const
 	{
-		OutKeys.Reset();
-		for (const FPair& Pair : Entries)
+		OutKeys.Reset(Num());
+		for (const FPair& Pair : *this)
 		{
 			OutKeys.Add(Pair.Key);
 		}
@@ -232,17 +292,17 @@ public:
 	void GenerateKeyArray(TArray<KeyType>& OutKeys) const { GetKeys(OutKeys); }
 	void GenerateValueArray(TArray<ValueType>& OutValues) const
 	{
-		OutValues.Reset();
-		for (const FPair& Pair : Entries)
+		OutValues.Reset(Num());
+		for (const FPair& Pair : *this)
 		{
 			OutValues.Add(Pair.Value);
 		}
 	}
 
-	iterator begin() { return Entries.begin(); }
-	iterator end() { return Entries.end(); }
-	const_iterator begin() const { return Entries.begin(); }
-	const_iterator end() const { return Entries.end(); }
+	iterator begin() { return iterator(Head); }
+	iterator end() { return iterator(nullptr); }
+	const_iterator begin() const { return const_iterator(Head); }
+	const_iterator end() const { return const_iterator(nullptr); }
 
 	friend bool operator==(const TMap& A, const TMap& B)
 	{
@@ -250,7 +310,7 @@ public:
 		{
 			return false;
 		}
-		for (const FPair& Pair : A.Entries)
+		for (const FPair& Pair : A)
 		{
 			const ValueType* Other = B.Find(Pair.Key);
 			if (!Other || !(*Other == Pair.Value))
@@ -262,6 +322,32 @@ public:
 	}
 
 private:
-	FList Entries;
-	std::unordered_map<const KeyType*, iterator, UE::Core::Private::TKeyPointerHash<KeyType>, UE::Core::Private::TKeyPointerEqual<KeyType>> Index;
+	// Appends a key known to be absent.
+	template <typename InKey, typename InValue>
+	ValueType& AddNew(InKey&& Key, InValue&& Value)
+	{
+		const FNode& Node = *Table.emplace(FNode{FPair{KeyType(std::forward<InKey>(Key)), ValueType(std::forward<InValue>(Value))}}).first;
+		Node.Prev = Tail;
+		if (Tail)
+		{
+			Tail->Next = &Node;
+		}
+		else
+		{
+			Head = &Node;
+		}
+		Tail = &Node;
+		return Node.Pair.Value;
+	}
+	void EraseNode(typename FTable::const_iterator It)
+	{
+		const FNode& Node = *It;
+		(Node.Prev ? Node.Prev->Next : Head) = Node.Next;
+		(Node.Next ? Node.Next->Prev : Tail) = Node.Prev;
+		Table.erase(It);
+	}
+
+	FTable Table;
+	const FNode* Head = nullptr;
+	const FNode* Tail = nullptr;
 };

@@ -60,7 +60,7 @@ public:
 
 	// Marks the object for destruction: IsValid answers false from now on.
 	void MarkAsGarbage();
-	bool IsGarbage() const;
+	bool IsGarbage() const { return bMarkedGarbage; }
 	bool IsValidLowLevel() const { return this != nullptr; }
 	void ConditionalBeginDestroy();
 	bool HasBegunDestroy() const { return bBegunDestroy; }
@@ -109,6 +109,8 @@ private:
 	int32 RootCount = 0;
 	EObjectFlags Flags = RF_NoFlags;
 	bool bBegunDestroy = false;
+	// Mirrors the lifetime block's flag so validity checks need not leave the object.
+	bool bMarkedGarbage = false;
 	bool bCandidate = false;
 };
 
