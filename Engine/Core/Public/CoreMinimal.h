@@ -5,7 +5,7 @@
 #include "Containers/Array.h"
 #include "Containers/Map.h"
 #include "Containers/Set.h"
-#include "Containers/UnrealString.h"
+#include "Containers/String.h"
 #include "Delegates/Delegate.h"
 #include "HAL/CoreTypes.h"
 #include "HAL/PlatformTime.h"

@@ -1,5 +1,5 @@
 #include "Async/Future.h"
-#include "Containers/UnrealString.h"
+#include "Containers/String.h"
 
 #include <gtest/gtest.h>
 

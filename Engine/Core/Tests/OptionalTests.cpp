@@ -1,4 +1,4 @@
-#include "Containers/UnrealString.h"
+#include "Containers/String.h"
 #include "Misc/Optional.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Containers/Array.h"
-#include "Containers/UnrealString.h"
+#include "Containers/String.h"
 #include "HAL/CoreTypes.h"
 
 // The real file system of the machine, shared by every simulated process. Failures return

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Containers/UnrealString.h"
+#include "Containers/String.h"
 #include "Templates/SharedPointer.h"
 
 // Shared immutable display text. Copies share one body and are identical (IdenticalTo); two

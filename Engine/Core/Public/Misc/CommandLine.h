@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Containers/UnrealString.h"
+#include "Containers/String.h"
 #include "HAL/CoreTypes.h"
 
 // The command line of the current simulated process; empty until set.

@@ -2,7 +2,7 @@
 
 #include "Containers/Array.h"
 #include "Containers/Map.h"
-#include "Containers/UnrealString.h"
+#include "Containers/String.h"
 #include "HAL/CoreTypes.h"
 #include "Logging/LogMacros.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Containers/UnrealString.h"
+#include "Containers/String.h"
 #include "HAL/CoreTypes.h"
 
 // Path text helpers ('/' separated; '\' is read as '/') and existence checks on the real disk.

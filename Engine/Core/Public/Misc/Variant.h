@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Containers/Array.h"
-#include "Containers/UnrealString.h"
+#include "Containers/String.h"
 #include "HAL/CoreTypes.h"
 #include "Misc/DateTime.h"
 #include "Misc/Timespan.h"

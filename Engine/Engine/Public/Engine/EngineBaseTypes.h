@@ -10,7 +10,7 @@ struct FURL
 {
 	static constexpr int32 DefaultPort = 7777;
 
-	FString Protocol = "unreal";
+	FString Protocol = "game";
 	FString Host;
 	int32 Port = DefaultPort;
 	FString Map;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Containers/UnrealString.h"
+#include "Containers/String.h"
 
 // A fresh directory under the system's temporary folder, removed with everything in it when the
 // object goes. For tests that need real files (game folders, ini files).

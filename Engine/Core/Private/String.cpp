@@ -1,4 +1,4 @@
-#include "Containers/UnrealString.h"
+#include "Containers/String.h"
 
 #include "Containers/Array.h"
 
