@@ -82,3 +82,9 @@ function(oi_link_whole target)
   endforeach()
   set_property(TARGET ${target} PROPERTY OI_WHOLE_LINKED ${linked})
 endfunction()
+
+# Links every module made with oi_module so far, whole, into a program (the demo, benchmarks).
+function(oi_link_all_modules target)
+  get_property(modules GLOBAL PROPERTY OI_MODULES)
+  oi_link_whole(${target} ${modules})
+endfunction()
