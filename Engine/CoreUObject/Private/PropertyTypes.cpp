@@ -203,6 +203,21 @@ namespace UE::CoreUObject::Private
 			}
 			return 10;
 		}
+
+		// The digits after any sign, decimal or "0x" hexadecimal; the whole rest of the text must
+		// be the number and fit in 64 bits.
+		bool ParseMagnitude(const char* Start, unsigned long long& Out)
+		{
+			const int32 Base = NumberBase(Start);
+			if (!((*Start >= '0' && *Start <= '9') || (Base == 16 && std::isxdigit(static_cast<unsigned char>(*Start)))))
+			{
+				return false;
+			}
+			char* End = nullptr;
+			errno = 0;
+			Out = std::strtoull(Start, &End, Base);
+			return errno != ERANGE && *End == '\0';
+		}
 	}
 
 	bool ParseIntegerText(const FString& Text, int64& Out)
@@ -218,15 +233,8 @@ namespace UE::CoreUObject::Private
 		{
 			++Start;
 		}
-		const int32 Base = NumberBase(Start);
-		if (!((*Start >= '0' && *Start <= '9') || (Base == 16 && std::isxdigit(static_cast<unsigned char>(*Start)))))
-		{
-			return false;
-		}
-		char* End = nullptr;
-		errno = 0;
-		const unsigned long long Magnitude = std::strtoull(Start, &End, Base);
-		if (errno == ERANGE || *End != '\0')
+		unsigned long long Magnitude = 0;
+		if (!ParseMagnitude(Start, Magnitude))
 		{
 			return false;
 		}
@@ -247,15 +255,8 @@ namespace UE::CoreUObject::Private
 		{
 			++Start;
 		}
-		const int32 Base = NumberBase(Start);
-		if (!((*Start >= '0' && *Start <= '9') || (Base == 16 && std::isxdigit(static_cast<unsigned char>(*Start)))))
-		{
-			return false;
-		}
-		char* End = nullptr;
-		errno = 0;
-		const unsigned long long Value = std::strtoull(Start, &End, Base);
-		if (errno == ERANGE || *End != '\0')
+		unsigned long long Value = 0;
+		if (!ParseMagnitude(Start, Value))
 		{
 			return false;
 		}
