@@ -3,6 +3,8 @@
 #include "Engine/Texture2D.h"
 
 IMPLEMENT_UENUM(ECommonUserLoginStatus, ONLINEINTEGRATION_PACKAGE, {"NotLoggedIn", 0}, {"UsingLocalProfile", 1}, {"LoggedInReducedFunctionality", 2}, {"LoggedIn", 3})
+IMPLEMENT_UENUM(ECommonUserPrivilege, ONLINEINTEGRATION_PACKAGE, {"CanPlay", 0}, {"CanPlayOnline", 1}, {"CanCommunicateViaTextOnline", 2}, {"CanCommunicateViaVoiceOnline", 3}, {"CanUseUserGeneratedContent", 4}, {"CanUseCrossPlay", 5}, {"Invalid_Count", 6})
+IMPLEMENT_UENUM(ECommonUserPrivilegeResult, ONLINEINTEGRATION_PACKAGE, {"Unknown", 0}, {"Available", 1}, {"UserNotLoggedIn", 2}, {"VersionOutdated", 4}, {"NetworkConnectionUnavailable", 5}, {"AgeRestricted", 6}, {"AccountTypeRestricted", 7}, {"AccountUseRestricted", 8}, {"PlatformFailure", 9})
 IMPLEMENT_UENUM(ECommonUserPrivilegeAvailability, ONLINEINTEGRATION_PACKAGE, {"Unknown", 0}, {"NowAvailable", 1}, {"PossiblyAvailable", 2}, {"CurrentlyUnavailable", 3}, {"AlwaysUnavailable", 4}, {"Invalid", 5})
 IMPLEMENT_UENUM(ECommonUserOnlineLoginResult, ONLINEINTEGRATION_PACKAGE, {"Success", 0}, {"DifferentAccountsLinked", 1}, {"ContinuationRequired", 2}, {"OtherError", 3})
 IMPLEMENT_UENUM(EOnlineCrossplayGroup, ONLINEINTEGRATION_PACKAGE, {"OCG_CROSSPLAY_GROUP_None", 0}, {"OCG_CROSSPLAY_GROUP_ONE", 1}, {"OCG_CROSSPLAY_GROUP_TWO", 2}, {"OCG_CROSSPLAY_GROUP_THREE", 3})

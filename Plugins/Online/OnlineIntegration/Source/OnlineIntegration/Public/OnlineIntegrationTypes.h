@@ -16,6 +16,31 @@ enum class ECommonUserLoginStatus : uint8
 	LoggedIn = 3
 };
 
+// A user privilege; 0 to 5 share their numbers with the online services' privileges.
+enum class ECommonUserPrivilege : uint8
+{
+	CanPlay = 0,
+	CanPlayOnline = 1,
+	CanCommunicateViaTextOnline = 2,
+	CanCommunicateViaVoiceOnline = 3,
+	CanUseUserGeneratedContent = 4,
+	CanUseCrossPlay = 5,
+	Invalid_Count = 6
+};
+
+enum class ECommonUserPrivilegeResult : uint8
+{
+	Unknown = 0,
+	Available = 1,
+	UserNotLoggedIn = 2,
+	VersionOutdated = 4,
+	NetworkConnectionUnavailable = 5,
+	AgeRestricted = 6,
+	AccountTypeRestricted = 7,
+	AccountUseRestricted = 8,
+	PlatformFailure = 9
+};
+
 // Declared for the game; the module does not use it.
 enum class ECommonUserPrivilegeAvailability : uint8
 {
