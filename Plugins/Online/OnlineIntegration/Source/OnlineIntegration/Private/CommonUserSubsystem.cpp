@@ -1,19 +1,17 @@
 #include "CommonUserSubsystem.h"
 
+#include "AvatarDecoding.h"
 #include "ChimewellSubsystem.h"
 #include "CommonSessionSubsystem.h"
 #include "CommonUserTags.h"
 #include "Engine/GameInstance.h"
 #include "Engine/GameViewportClient.h"
-#include "Engine/ImageUtils.h"
 #include "Engine/LocalPlayer.h"
 #include "Engine/Texture2D.h"
 #include "GameplayEvent.h"
 #include "GenericPlatform/GenericPlatformInputDeviceMapper.h"
 #include "HAL/IConsoleManager.h"
 #include "LocalUserInfoPrivate.h"
-#include "Misc/FileHelper.h"
-#include "Misc/Paths.h"
 #include "OnlineAuthenticationSequence.h"
 #include "OnlineIntegrationBackendPrivate.h"
 #include "OnlineIntegrationLog.h"
@@ -826,34 +824,17 @@ TFuture<bool> UCommonUserSubsystem::QueryUserInfo(ULocalUserInfo* LocalUser, UOn
 			if (Avatar.IsOk())
 			{
 				const FGetUserAvatar::Result& Picture = Avatar.GetOkValue();
-				TArray<uint8> FileBytes;
-				const TArray<uint8>* Encoded = nullptr;
-				if (!Picture.LocalFilePath.IsEmpty() && FPaths::FileExists(Picture.LocalFilePath))
+				const UE::OnlineIntegration::FDecodedAvatar Decoded = UE::OnlineIntegration::DecodeAvatar(Picture.LocalFilePath, Picture.ImageData);
+				if (Decoded.Status == UE::OnlineIntegration::EAvatarDecodeStatus::Decoded)
 				{
-					if (FFileHelper::LoadFileToArray(FileBytes, Picture.LocalFilePath))
-					{
-						Encoded = &FileBytes;
-					}
+					FPlayerAvatar NewAvatar;
+					NewAvatar.Texture2D = Decoded.Texture;
+					AvatarLink->SetAvatar(NewAvatar);
 				}
-				else if (!Picture.ImageData.IsEmpty())
+				else if (Decoded.Status == UE::OnlineIntegration::EAvatarDecodeStatus::NotDecoded)
 				{
-					Encoded = &Picture.ImageData;
-				}
-				if (Encoded)
-				{
-					FImage Image;
-					UTexture2D* Texture = FImageUtils::DecompressImage(Encoded->GetData(), Encoded->Num(), Image) ? FImageUtils::CreateTexture2DFromImage(Image) : nullptr;
-					if (Texture)
-					{
-						FPlayerAvatar NewAvatar;
-						NewAvatar.Texture2D = Texture;
-						AvatarLink->SetAvatar(NewAvatar);
-					}
-					else
-					{
-						// Also for a file that does not decode: a broken picture keeps the avatar.
-						UE_LOG(LogCommonUser, Error, "Failed to decompress player avatar image after succesfully querying it from backend.");
-					}
+					// Also for a file that does not decode: a broken picture keeps the avatar.
+					UE_LOG(LogCommonUser, Error, "Failed to decompress player avatar image after succesfully querying it from backend.");
 				}
 			}
 			else
