@@ -13,6 +13,7 @@
 #include "HAL/IConsoleManager.h"
 #include "LocalUserInfoPrivate.h"
 #include "OnlineAuthenticationSequence.h"
+#include "OnlineCallJoin.h"
 #include "OnlineIntegrationBackendPrivate.h"
 #include "OnlineIntegrationLog.h"
 #include "OnlineIntegrationStatePrivate.h"
@@ -774,26 +775,12 @@ TFuture<bool> UCommonUserSubsystem::QueryUserInfo(ULocalUserInfo* LocalUser, UOn
 	const FAccountId AccountId = Link->GetAccountId();
 
 	// Both parts must answer; the result is true only when both are.
-	struct FJoin
-	{
-		TPromise<bool> Result;
-		int32 Remaining = 2;
-		bool bAllSucceeded = true;
-	};
-	TSharedPtr<FJoin> Join = MakeShared<FJoin>();
-	TFuture<bool> Result = Join->Result.GetFuture();
-	const auto JoinPart = [Join](bool bSucceeded)
-	{
-		Join->bAllSucceeded = Join->bAllSucceeded && bSucceeded;
-		if (--Join->Remaining == 0)
-		{
-			Join->Result.SetValue(Join->bAllSucceeded);
-		}
-	};
 	TSharedPtr<TPromise<bool>> AvatarPromise = MakeShared<TPromise<bool>>();
 	TSharedPtr<TPromise<bool>> InfoPromise = MakeShared<TPromise<bool>>();
-	AvatarPromise->GetFuture().Next(JoinPart);
-	InfoPromise->GetFuture().Next(JoinPart);
+	TArray<TFuture<bool>> Parts;
+	Parts.Add(AvatarPromise->GetFuture());
+	Parts.Add(InfoPromise->GetFuture());
+	TFuture<bool> Result = UE::OnlineIntegration::WhenAllCallsSucceed(std::move(Parts));
 
 	const TSharedPtr<IOnlineServices> Services = Backend ? Backend->GetServices() : nullptr;
 	const IUserInfoPtr UserInfo = Services ? Services->GetUserInfoInterface() : nullptr;
