@@ -77,15 +77,6 @@ namespace
 		return IsValid(Operation) && Operation->IsA<UOnlineAuthenticationSequence>();
 	}
 
-	// The primary and secondary links are plain fields of the local user, written once at its
-	// creation without a notification; the user model offers no writer for them.
-	void SetLinkFieldWithoutNotification(ULocalUserInfo* User, const char* FieldName, UOnlineUserBackendLink* Link)
-	{
-		const FProperty* Property = ULocalUserInfo::StaticClass()->FindPropertyByName(FName(FieldName));
-		check(Property);
-		*static_cast<TObjectPtr<UOnlineUserBackendLink>*>(Property->ContainerPtrToValuePtr(static_cast<UObject*>(User))) = Link;
-	}
-
 	EOnlineServicesConnectionStatus ToServicesStatus(EOnlineBackendConnectionStatus Status)
 	{
 		return Status == EOnlineBackendConnectionStatus::Connected ? EOnlineServicesConnectionStatus::Connected : EOnlineServicesConnectionStatus::NotConnected;
@@ -227,14 +218,7 @@ ULocalUserInfo* UCommonUserSubsystem::CreateLocalUserInfo(int32 LocalPlayerIndex
 			OnlineUser->AddBackendLink(Link);
 			OnlineUsersByBackendLink.Add(Link, OnlineUser);
 		}
-		if (UOnlineUserBackendLink* First = OnlineUser->GetBackendByIndex(0))
-		{
-			SetLinkFieldWithoutNotification(NewUser, "PrimaryBackend", First);
-		}
-		if (UOnlineUserBackendLink* Second = OnlineUser->GetBackendByIndex(1))
-		{
-			SetLinkFieldWithoutNotification(NewUser, "SecondaryBackend", Second);
-		}
+		NewUser->SetPrimaryAndSecondaryBackends(OnlineUser->GetBackendByIndex(0), OnlineUser->GetBackendByIndex(1));
 	}
 
 	LocalUserInfos.Add(LocalPlayerIndex, NewUser);
