@@ -102,6 +102,26 @@ void UCommonUserSubsystem::Initialize(FSubsystemCollectionBase& Collection)
 void UCommonUserSubsystem::Deinitialize()
 {
 	InputDeviceMapper().GetOnInputDeviceConnectionChange().RemoveAll(this);
+
+	// Sequences under way or queued end cancelled, so that whoever waits on one hears of it; no
+	// frame comes any more to let them finish. The queue is taken first: the pending sequence's
+	// finish must not start the next one.
+	TArray<TObjectPtr<UOnlineAsyncOperation>> Queued = std::move(AuthenticationSequenceQueue);
+	AuthenticationSequenceQueue.Empty();
+	if (UOnlineAsyncOperation* Pending = PendingAuthenticationSequence.Get())
+	{
+		const TStrongObjectPtr<UOnlineAsyncOperation> Keep(Pending);
+		Pending->Cancel();
+	}
+	PendingAuthenticationSequence = nullptr;
+	for (const TObjectPtr<UOnlineAsyncOperation>& Sequence : Queued)
+	{
+		if (IsValid(Sequence.Get()))
+		{
+			Sequence->Cancel();
+		}
+	}
+
 	LocalUserInfos.Empty();
 
 	// The services drop the calls still running at shutdown: their queries end unsucceeded now
