@@ -1,4 +1,4 @@
-#include "OnlineFaultSweep.h"
+#include "OnlineIntegrationTestSupport/OnlineFaultSweep.h"
 
 #include "Async/Future.h"
 #include "Engine/Engine.h"
@@ -57,35 +57,49 @@ namespace
 	}
 }
 
-FOnlineSweepRun::FOnlineSweepRun()
-	: Cloud(std::make_unique<FOnlineCloud>())
-{
-}
+FOnlineSweepRun::FOnlineSweepRun() = default;
 
 FOnlineSweepRun::~FOnlineSweepRun()
 {
-	Scope.reset();
+	EnteredScope.reset();
+	for (auto It = Processes.rbegin(); It != Processes.rend(); ++It)
+	{
+		(*It)->ReleaseKept();
+	}
+	Processes.clear();
 }
 
-FGameProcess& FOnlineSweepRun::StartProcess(const FGameProcessParams& Params)
+FTestProcess& FOnlineSweepRun::StartProcess(const FString& Name, const FBackendConfig& Backends, const FString& ExtraEngineIni)
 {
+	Backends.AddProvidersTo(GetCloud());
 	if (BeforeFirstProcess)
 	{
 		const std::function<void()> Before = std::move(BeforeFirstProcess);
 		BeforeFirstProcess = nullptr;
 		Before();
 	}
-	Scope.reset();
-	FGameProcess& Process = Simulation.AddProcess(Params);
-	Scope = std::make_unique<FProcessScope>(Process.GetContext());
+	EnteredScope.reset();
+	FGameProcessParams Params;
+	Params.Name = Name;
+	Params.ConfigTexts.Add({FString("Engine"), Backends.ToString() + ExtraEngineIni});
+	FGameProcess& Process = Online.AddProcess(std::move(Params));
+	Processes.push_back(std::make_unique<FTestProcess>(Process, GetSimulation(), EnteredScope));
+	FTestProcess& Handle = *Processes.back();
+	Handle.Enter();
 	ProcessRecords.Add({Process.GetName(), GetRootedObjects()});
-	return Process;
+	return Handle;
 }
 
-void FOnlineSweepRun::EnterProcess(FGameProcess& Process)
+FTestProcess* FOnlineSweepRun::FindProcess(const FString& Name) const
 {
-	Scope.reset();
-	Scope = std::make_unique<FProcessScope>(Process.GetContext());
+	for (const std::unique_ptr<FTestProcess>& Each : Processes)
+	{
+		if (Each->GetName() == Name)
+		{
+			return Each.get();
+		}
+	}
+	return nullptr;
 }
 
 void FOnlineSweepRun::Track(UOnlineAsyncOperation* Operation)
@@ -117,13 +131,14 @@ int32 FOnlineSweepRun::NumUnfinished() const
 
 void FOnlineSweepRun::ShutDownProcesses()
 {
-	Scope.reset();
-	for (int32 Index = Simulation.GetNumProcesses() - 1; Index >= 0; --Index)
+	EnteredScope.reset();
+	while (!Processes.empty())
 	{
-		FGameProcess& Process = Simulation.GetProcess(Index);
+		FTestProcess& Process = *Processes.back();
 		const FString Name = Process.GetName();
+		Process.ReleaseKept();
 		{
-			FProcessScope ProcessScope(Process.GetContext());
+			FProcessScope InProcess = Process.Scope();
 			if (UEngine* Engine = GEngine)
 			{
 				Engine->ShutdownGame();
@@ -142,7 +157,8 @@ void FOnlineSweepRun::ShutDownProcesses()
 				}
 			}
 		}
-		Simulation.RemoveProcess(Name);
+		Processes.pop_back();
+		GetSimulation().RemoveProcess(Name);
 	}
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "Logging/LogMacros.h"
+#include "CoreMinimal.h"
 #include "Online/OnlineCloud.h"
-#include "Simulation/Simulation.h"
-#include "UObject/ObjectPtr.h"
+#include "Online/OnlineSimulationFixture.h"
+#include "OnlineIntegrationTestSupport/BackendConfig.h"
+#include "OnlineIntegrationTestSupport/TestProcess.h"
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class UOnlineAsyncOperation;
 
@@ -16,11 +18,19 @@ class UOnlineAsyncOperation;
 // once (for a call never released: finished, or still waiting while that call is held), the
 // processes shut down cleanly with nothing of theirs left in the root set, and no promise broken.
 //
-// Adding a road is a function that starts processes on the run's cloud and sets a flow going,
-// tracking the operations that must come to an end:
+// Adding a road is a function that adds accounts to the run's cloud, starts processes and sets a
+// flow going, tracking the operations that must come to an end:
 //
-//   const FOnlineSweepRoad Road{"sign-in", [](FOnlineSweepRun& Run) { ...; Run.Track(Sequence); }};
-//   EXPECT_EQ(SweepOnlineCalls(Road), TArray<FString>());
+//   void JoinRoad(FOnlineSweepRun& Run)
+//   {
+//       Run.GetCloud().AddAccount(...);
+//       FTestProcess& Host = Run.StartProcess("Host", FBackendConfig::ForProviders({"Epic"}));
+//       Run.Track(...);
+//   }
+//   EXPECT_EQ(SweepOnlineCalls({"join", &JoinRoad}), TArray<FString>());
+//
+// Call sites come from the call log, so a road's new calls are swept without further lines; a
+// new mode is a row of GetOnlineSweepModes.
 
 // One call of one provider in one process, as the call log names it.
 struct FOnlineSweepCallSite
@@ -69,11 +79,12 @@ public:
 	FOnlineSweepRun(const FOnlineSweepRun&) = delete;
 	FOnlineSweepRun& operator=(const FOnlineSweepRun&) = delete;
 
-	UE::Online::FOnlineCloud& GetCloud() { return *Cloud; }
-	FSimulation& GetSimulation() { return Simulation; }
-	// Starts a process and enters its scope (the road then works in it).
-	FGameProcess& StartProcess(const FGameProcessParams& Params);
-	void EnterProcess(FGameProcess& Process);
+	UE::Online::FOnlineCloud& GetCloud() { return Online.GetCloud(); }
+	FSimulation& GetSimulation() { return Online.GetSimulation(); }
+	// Starts a process with those backends (their providers added to the cloud when missing) and
+	// enters it; the run's fault is set before the first process starts.
+	FTestProcess& StartProcess(const FString& Name, const FBackendConfig& Backends, const FString& ExtraEngineIni = FString());
+	FTestProcess* FindProcess(const FString& Name) const;
 	// An operation that must finish (or be cancelled) once; null is a road's fault and reported.
 	void Track(UOnlineAsyncOperation* Operation);
 
@@ -88,8 +99,8 @@ public:
 	// Problems the run found, one line each.
 	TArray<FString> Problems;
 
-	// Shuts every process down, last started first: the game ends, then nothing of the process
-	// may stay rooted, then the process goes.
+	// Shuts every process down, last started first: what the road kept is let go, the game ends,
+	// then nothing of the process may stay rooted, then the process goes.
 	void ShutDownProcesses();
 
 private:
@@ -101,10 +112,10 @@ private:
 		TArray<UObject*> RootedAtStart;
 	};
 
-	std::unique_ptr<UE::Online::FOnlineCloud> Cloud;
 	FLogCapture Log;
-	FSimulation Simulation;
-	std::unique_ptr<FProcessScope> Scope;
+	UE::Online::Test::FOnlineSimulationFixture Online;
+	std::unique_ptr<FProcessScope> EnteredScope;
+	std::vector<std::unique_ptr<FTestProcess>> Processes;
 	TArray<FTracked> Tracked;
 	TArray<FProcessRecord> ProcessRecords;
 	// The run's fault, set once the road has made its providers and before the first process.

@@ -1,10 +1,10 @@
-#include "OnlineFaultSweep.h"
 
 #include "CommonUserSubsystem.h"
 #include "CoreTestSupport/TestImages.h"
 #include "Engine/GameInstance.h"
 #include "LocalUserInfo.h"
 #include "OnlineAsyncOperation.h"
+#include "OnlineIntegrationTestSupport/OnlineFaultSweep.h"
 #include "OnlineUserBackendLink.h"
 
 #include <gtest/gtest.h>
@@ -15,14 +15,7 @@ using namespace UE::Online;
 
 namespace
 {
-	const char* const SignInConfig =
-		"[/Script/OnlineIntegration.OnlineIntegrationSubsystem]\n"
-		"+BackendIds=SteamBackend\n"
-		"+BackendIds=EpicBackend\n"
-		"[SteamBackend OnlineBackend]\n"
-		"ServiceProviderName=Steam\n"
-		"[EpicBackend OnlineBackend]\n"
-		"ServiceProviderName=Epic\n"
+	const char* const SignInSequence =
 		"[SignIn OnlineAuthenticationSequence]\n"
 		"+AuthenticationSteps=(ServiceProvider=Steam,LoginTypes=(Developer))\n"
 		"+AuthenticationSteps=(ServiceProvider=Epic,LoginTypes=(ExternalAuth),ExternalAuthTokenServiceProvider=Steam,ExternalAuthTokenPayload=Epic)\n";
@@ -38,16 +31,11 @@ namespace
 	// for the player's own user info and avatar.
 	void SignInRoad(FOnlineSweepRun& Run)
 	{
-		FOnlineCloud& Cloud = Run.GetCloud();
-		Cloud.AddProvider("Steam");
-		Cloud.AddProvider("Epic");
-		AddPlayer(Cloud, "alice", 0);
-		AddPlayer(Cloud, "bob", 1);
-
-		FGameProcessParams Params;
-		Params.ConfigTexts.Add({FString("Engine"), FString(SignInConfig)});
-		FGameProcess& Host = Run.StartProcess(Params);
-		UCommonUserSubsystem* Users = Host.GetGameInstance()->GetSubsystem<UCommonUserSubsystem>();
+		const FBackendConfig Backends = FBackendConfig::ForProviders({"Steam", "Epic"});
+		Backends.AddProvidersTo(Run.GetCloud());
+		AddPlayer(Run.GetCloud(), "alice", 0);
+		AddPlayer(Run.GetCloud(), "bob", 1);
+		UCommonUserSubsystem* Users = Run.StartProcess("Host", Backends, SignInSequence).Users();
 		for (int32 PlatformUser = 0; PlatformUser < 2; ++PlatformUser)
 		{
 			UOnlineAsyncOperation* Sequence = Users->CreateAuthenticationSequence(FPlatformUserId::CreateFromInternalId(PlatformUser), FName("SignIn"), false);
@@ -59,7 +47,7 @@ namespace
 	// Both players end on both backends with their names and avatars.
 	void CheckSignedIn(FOnlineSweepRun& Run)
 	{
-		UCommonUserSubsystem* Users = Run.GetSimulation().GetProcess(0).GetGameInstance()->GetSubsystem<UCommonUserSubsystem>();
+		UCommonUserSubsystem* Users = Run.FindProcess("Host")->Users();
 		for (int32 Index = 0; Index < 2; ++Index)
 		{
 			const ULocalUserInfo* User = Users->GetUserInfoForLocalPlayerIndex(Index);
@@ -88,17 +76,12 @@ TEST(SignInFaultSweep, EveryCallFailingOrLateLeavesNothingBehind)
 	// Both backends' logins, the token, user info and avatars, the title file at least.
 	EXPECT_GE(Stats.CallSites, 10);
 	FString Report;
-	int32 Unexpected = 0;
 	for (const FString& Problem : Problems)
 	{
-		// The authentication queue does not end its sequences yet when the game shuts down
-		// while one waits; that mend is under way apart from this sweep.
-		const bool bKnown = Problem.Contains("held past the process's shutdown: SignIn") && Problem.EndsWith("finished 0 times by the end of the shutdown");
-		Unexpected += bKnown ? 0 : 1;
 		Report += Problem + "\n";
 	}
-	EXPECT_EQ(Unexpected, 0) << *Report;
-	std::printf("%d call sites, %d runs, %d not applicable, %d known problems\n", Stats.CallSites, Stats.Runs, Stats.NotApplicable, Problems.Num() - Unexpected);
+	EXPECT_TRUE(Problems.IsEmpty()) << *Report;
+	std::printf("%d call sites, %d runs, %d not applicable\n", Stats.CallSites, Stats.Runs, Stats.NotApplicable);
 	for (const FOnlineSweepCallSite& Site : Stats.Sites)
 	{
 		std::printf("  %s\n", *Site.Describe());
