@@ -19,7 +19,8 @@ class UOnlineAsyncOperation;
 // processes shut down cleanly with nothing of theirs left in the root set, and no promise broken.
 //
 // Adding a road is a function that adds accounts to the run's cloud, starts processes and sets a
-// flow going, tracking the operations that must come to an end:
+// flow going, tracking the operations that must come to an end; the sweep runs the frames, so
+// the road ticks none itself (FTestProcess::SignIn does, and is no road):
 //
 //   void JoinRoad(FOnlineSweepRun& Run)
 //   {
