@@ -679,7 +679,6 @@ TEST_F(OnlineAuthenticationSequence, DestroyedWhileACallIsInFlightTheQueueMovesO
 	for (const FCase& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
-		Kept.Reset();
 		Events.Reset();
 		StartGame();
 		Cloud.HoldCalls(Case.Provider, Case.Call);
