@@ -566,6 +566,8 @@ TEST_F(CommonUserSubsystemQueue, SequenceWithoutPlatformUserFinishesInsideTheEnq
 	EXPECT_TRUE(Lone->IsFinished());
 	EXPECT_EQ(Recorder->LoginProcessUpdates, TArray<bool>{false});
 	EXPECT_FALSE(Users()->IsProcessingAuthenticationSequences());
+	// It never got as far as a flow of steps.
+	EXPECT_EQ(Cast<UOnlineAuthenticationSequence>(Lone)->GetAuthenticationFlow(), nullptr);
 
 	// Nothing pending: executing does nothing; invalid sequences are ignored.
 	Users()->ExecutePendingAuthenticationSequence();
@@ -584,20 +586,37 @@ TEST_F(CommonUserSubsystemQueue, RunsQueuedSequencesOneAtATimeInOrder)
 	EXPECT_EQ(Users()->GetPendingAuthenticationSequence(), First);
 	EXPECT_EQ(Users()->NumQueuedAuthenticationSequences(), 1);
 	EXPECT_EQ(Cloud.NumHeldCalls("Epic", "Login"), 1);
+	EXPECT_TRUE(Cloud.FindCalls("Epic", "Login")[0].Params.StartsWith("PlatformUserId=0 "));
 	EXPECT_TRUE(Recorder->LoginProcessUpdates.IsEmpty());
+	EXPECT_TRUE(Cast<UOnlineAuthenticationSequence>(First)->IsRunning());
+	EXPECT_FALSE(Cast<UOnlineAuthenticationSequence>(Second)->IsRunning());
+	ULocalUserInfo* FirstUser = Users()->GetUserInfoForPlatformUser(PlatformUser(0));
+	ASSERT_NE(FirstUser, nullptr);
+	EXPECT_EQ(FirstUser->GetPendingAuthenticationSequence(), First);
 
 	FinishRunning();
 	EXPECT_TRUE(First->IsFinished());
 	EXPECT_EQ(Users()->GetPendingAuthenticationSequence(), Second);
 	EXPECT_EQ(Recorder->LoginProcessUpdates, TArray<bool>{false});
 	EXPECT_TRUE(Users()->IsProcessingAuthenticationSequences());
+	EXPECT_EQ(FirstUser->GetPendingAuthenticationSequence(), nullptr);
+	ULocalUserInfo* SecondUser = Users()->GetUserInfoForPlatformUser(PlatformUser(1));
+	ASSERT_NE(SecondUser, nullptr);
+	EXPECT_EQ(SecondUser->GetPendingAuthenticationSequence(), Second);
+	EXPECT_EQ(Cloud.NumHeldCalls("Epic", "Login"), 1);
+	EXPECT_TRUE(Cloud.FindCalls("Epic", "Login").Last().Params.StartsWith("PlatformUserId=1 "));
 
 	FinishRunning();
 	EXPECT_TRUE(Second->IsFinished());
 	EXPECT_EQ(Recorder->LoginProcessUpdates, (TArray<bool>{false, false}));
 	EXPECT_FALSE(Users()->IsProcessingAuthenticationSequences());
+	EXPECT_EQ(SecondUser->GetPendingAuthenticationSequence(), nullptr);
+	EXPECT_EQ(Cloud.CountCalls("Epic", "Login"), 2);
 	EXPECT_TRUE(Cloud.IsLoggedIn("Epic", "alice"));
 	EXPECT_TRUE(Cloud.IsLoggedIn("Epic", "bob"));
+	EXPECT_EQ(SecondUser->GetUserBackend(Backend("Epic"))->GetNickname(), FString("bob"));
+	EXPECT_FALSE(Cast<UOnlineAuthenticationSequence>(First)->HasErrors());
+	EXPECT_FALSE(Cast<UOnlineAuthenticationSequence>(Second)->HasErrors());
 }
 
 TEST_F(CommonUserSubsystemQueue, SetPendingByHandStartsOnlyWhenExecuted)
