@@ -344,6 +344,34 @@ TEST_F(CommonUserSubsystemRegistry, QueryUserInfoRunsOncePerAccountAtATime)
 	EXPECT_TRUE(Log.Contains(LogCommonUserName, ELogVerbosity::Error, "QueryUserInfo called without a local user and a backend link of the registry"));
 }
 
+TEST_F(CommonUserSubsystemRegistry, QueryRunningAtShutdownEndsUnsucceeded)
+{
+	// Either part may be the one still running when the game ends; the services drop it then.
+	for (const char* Held : {"QueryUserAvatar", "QueryUserInfo"})
+	{
+		SCOPED_TRACE(Held);
+		if (!FindProcess(FString("Host")))
+		{
+			StartHost(FBackendConfig::ForProviders({"Epic"})).Enter();
+			User = Host().InitializeUser(0);
+			Host().SignIn(0, "Epic");
+		}
+		Cloud.HoldCalls("Epic", FName(Held));
+		UOnlineUserBackendLink* Link = Users()->GetOrCreateBackendLink(AccountId("Epic", "bob"));
+		const int64 BrokenBefore = FPromiseDiagnostics::GetBrokenPromiseCount();
+		TFuture<bool> Running = Users()->QueryUserInfo(User, Link);
+		Simulation.Tick();
+		ASSERT_FALSE(Running.IsReady());
+
+		StopProcess(Host());
+		ASSERT_TRUE(Running.IsReady());
+		EXPECT_FALSE(Running.Get());
+		Cloud.StopHolding();
+		EXPECT_EQ(Cloud.ReleaseHeldCalls(), 1);
+		EXPECT_EQ(FPromiseDiagnostics::GetBrokenPromiseCount(), BrokenBefore);
+	}
+}
+
 TEST_F(CommonUserSubsystemRegistry, AvatarProblemsKeepTheAvatarAndTheResult)
 {
 	FScopedTempDirectory Files;
