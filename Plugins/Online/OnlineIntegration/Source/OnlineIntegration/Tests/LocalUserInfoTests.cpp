@@ -2,7 +2,7 @@
 
 #include "CommonUserSubsystem.h"
 #include "GameplayTagContainerViewModel.h"
-#include "MVVMTestProbe.h"
+#include "ModelViewViewModelTestSupport/FieldNotificationProbe.h"
 #include "Misc/CoreDelegates.h"
 #include "NativeGameplayTags.h"
 #include "OnlineIntegrationBackend.h"

@@ -5,7 +5,7 @@
 #include "CommonUserTags.h"
 #include "GameplayTagContainerViewModel.h"
 #include "MVVMGameSubsystem.h"
-#include "MVVMTestProbe.h"
+#include "ModelViewViewModelTestSupport/FieldNotificationProbe.h"
 #include "MVVMViewModelCollection.h"
 #include "NativeGameplayTags.h"
 #include "OnlineIntegrationBackendPrivate.h"
