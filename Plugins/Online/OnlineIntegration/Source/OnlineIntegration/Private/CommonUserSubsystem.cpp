@@ -1,20 +1,19 @@
 #include "CommonUserSubsystem.h"
 
+#include "AvatarDecoding.h"
 #include "ChimewellSubsystem.h"
 #include "CommonSessionSubsystem.h"
 #include "CommonUserTags.h"
 #include "Engine/GameInstance.h"
 #include "Engine/GameViewportClient.h"
-#include "Engine/ImageUtils.h"
 #include "Engine/LocalPlayer.h"
 #include "Engine/Texture2D.h"
 #include "GameplayEvent.h"
 #include "GenericPlatform/GenericPlatformInputDeviceMapper.h"
 #include "HAL/IConsoleManager.h"
 #include "LocalUserInfoPrivate.h"
-#include "Misc/FileHelper.h"
-#include "Misc/Paths.h"
 #include "OnlineAuthenticationSequence.h"
+#include "OnlineCallJoin.h"
 #include "OnlineIntegrationBackendPrivate.h"
 #include "OnlineIntegrationLog.h"
 #include "OnlineIntegrationStatePrivate.h"
@@ -78,15 +77,6 @@ namespace
 		return IsValid(Operation) && Operation->IsA<UOnlineAuthenticationSequence>();
 	}
 
-	// The primary and secondary links are plain fields of the local user, written once at its
-	// creation without a notification; the user model offers no writer for them.
-	void SetLinkFieldWithoutNotification(ULocalUserInfo* User, const char* FieldName, UOnlineUserBackendLink* Link)
-	{
-		const FProperty* Property = ULocalUserInfo::StaticClass()->FindPropertyByName(FName(FieldName));
-		check(Property);
-		*static_cast<TObjectPtr<UOnlineUserBackendLink>*>(Property->ContainerPtrToValuePtr(static_cast<UObject*>(User))) = Link;
-	}
-
 	EOnlineServicesConnectionStatus ToServicesStatus(EOnlineBackendConnectionStatus Status)
 	{
 		return Status == EOnlineBackendConnectionStatus::Connected ? EOnlineServicesConnectionStatus::Connected : EOnlineServicesConnectionStatus::NotConnected;
@@ -112,7 +102,40 @@ void UCommonUserSubsystem::Initialize(FSubsystemCollectionBase& Collection)
 void UCommonUserSubsystem::Deinitialize()
 {
 	InputDeviceMapper().GetOnInputDeviceConnectionChange().RemoveAll(this);
+
+	// Sequences under way or queued end cancelled, so that whoever waits on one hears of it; no
+	// frame comes any more to let them finish. The queue is taken first: the pending sequence's
+	// finish must not start the next one.
+	TArray<TObjectPtr<UOnlineAsyncOperation>> Queued = std::move(AuthenticationSequenceQueue);
+	AuthenticationSequenceQueue.Empty();
+	if (UOnlineAsyncOperation* Pending = PendingAuthenticationSequence.Get())
+	{
+		const TStrongObjectPtr<UOnlineAsyncOperation> Keep(Pending);
+		Pending->Cancel();
+	}
+	PendingAuthenticationSequence = nullptr;
+	for (const TObjectPtr<UOnlineAsyncOperation>& Sequence : Queued)
+	{
+		if (IsValid(Sequence.Get()))
+		{
+			Sequence->Cancel();
+		}
+	}
+
 	LocalUserInfos.Empty();
+
+	// The services drop the calls still running at shutdown: their queries end unsucceeded now
+	// rather than never. Taken out first, since a listener may query again.
+	TMap<const TPromise<bool>*, TSharedPtr<TPromise<bool>>> Unanswered = std::move(UnansweredUserInfoParts);
+	UnansweredUserInfoParts.Empty();
+	PendingUserInfoQueries.Empty();
+	for (auto& Pair : Unanswered)
+	{
+		if (!Pair.Value->IsSet())
+		{
+			Pair.Value->SetValue(false);
+		}
+	}
 }
 
 // Local users ---------------------------------------------------------------------------------
@@ -228,14 +251,7 @@ ULocalUserInfo* UCommonUserSubsystem::CreateLocalUserInfo(int32 LocalPlayerIndex
 			OnlineUser->AddBackendLink(Link);
 			OnlineUsersByBackendLink.Add(Link, OnlineUser);
 		}
-		if (UOnlineUserBackendLink* First = OnlineUser->GetBackendByIndex(0))
-		{
-			SetLinkFieldWithoutNotification(NewUser, "PrimaryBackend", First);
-		}
-		if (UOnlineUserBackendLink* Second = OnlineUser->GetBackendByIndex(1))
-		{
-			SetLinkFieldWithoutNotification(NewUser, "SecondaryBackend", Second);
-		}
+		NewUser->SetPrimaryAndSecondaryBackends(OnlineUser->GetBackendByIndex(0), OnlineUser->GetBackendByIndex(1));
 	}
 
 	LocalUserInfos.Add(LocalPlayerIndex, NewUser);
@@ -776,26 +792,12 @@ TFuture<bool> UCommonUserSubsystem::QueryUserInfo(ULocalUserInfo* LocalUser, UOn
 	const FAccountId AccountId = Link->GetAccountId();
 
 	// Both parts must answer; the result is true only when both are.
-	struct FJoin
-	{
-		TPromise<bool> Result;
-		int32 Remaining = 2;
-		bool bAllSucceeded = true;
-	};
-	TSharedPtr<FJoin> Join = MakeShared<FJoin>();
-	TFuture<bool> Result = Join->Result.GetFuture();
-	const auto JoinPart = [Join](bool bSucceeded)
-	{
-		Join->bAllSucceeded = Join->bAllSucceeded && bSucceeded;
-		if (--Join->Remaining == 0)
-		{
-			Join->Result.SetValue(Join->bAllSucceeded);
-		}
-	};
 	TSharedPtr<TPromise<bool>> AvatarPromise = MakeShared<TPromise<bool>>();
 	TSharedPtr<TPromise<bool>> InfoPromise = MakeShared<TPromise<bool>>();
-	AvatarPromise->GetFuture().Next(JoinPart);
-	InfoPromise->GetFuture().Next(JoinPart);
+	TArray<TFuture<bool>> Parts;
+	Parts.Add(AvatarPromise->GetFuture());
+	Parts.Add(InfoPromise->GetFuture());
+	TFuture<bool> Result = UE::OnlineIntegration::WhenAllCallsSucceed(std::move(Parts));
 
 	const TSharedPtr<IOnlineServices> Services = Backend ? Backend->GetServices() : nullptr;
 	const IUserInfoPtr UserInfo = Services ? Services->GetUserInfoInterface() : nullptr;
@@ -809,6 +811,9 @@ TFuture<bool> UCommonUserSubsystem::QueryUserInfo(ULocalUserInfo* LocalUser, UOn
 	// Entered before the queries start: a provider that answers inside the call must find the
 	// entry, or the account would stay marked as running for good.
 	PendingUserInfoQueries.Add(AccountId, InfoPromise);
+	UnansweredUserInfoParts.Add(AvatarPromise.Get(), AvatarPromise);
+	UnansweredUserInfoParts.Add(InfoPromise.Get(), InfoPromise);
+	const TWeakObjectPtr<UCommonUserSubsystem> WeakThis(this);
 	const std::weak_ptr<IUserInfo> WeakUserInfo = UserInfo;
 	const TWeakObjectPtr<UOnlineUserBackendLinkPrivate> WeakLink(Link);
 
@@ -816,7 +821,7 @@ TFuture<bool> UCommonUserSubsystem::QueryUserInfo(ULocalUserInfo* LocalUser, UOn
 	AvatarParams.LocalAccountId = LocalAccountId;
 	AvatarParams.TargetAccountIds.Add(AccountId);
 	AvatarParams.PlatformUserId = LocalUser->GetPlatformUserId();
-	UserInfo->QueryUserAvatar(std::move(AvatarParams)).OnComplete([WeakUserInfo, WeakLink, LocalAccountId, AccountId, AvatarPromise](const TOnlineResult<FQueryUserAvatar>& AvatarResult)
+	UserInfo->QueryUserAvatar(std::move(AvatarParams)).OnComplete([WeakThis, WeakUserInfo, WeakLink, LocalAccountId, AccountId, AvatarPromise](const TOnlineResult<FQueryUserAvatar>& AvatarResult)
 	{
 		const TSharedPtr<IUserInfo> Interface = WeakUserInfo.lock();
 		UOnlineUserBackendLinkPrivate* AvatarLink = WeakLink.Get();
@@ -826,34 +831,17 @@ TFuture<bool> UCommonUserSubsystem::QueryUserInfo(ULocalUserInfo* LocalUser, UOn
 			if (Avatar.IsOk())
 			{
 				const FGetUserAvatar::Result& Picture = Avatar.GetOkValue();
-				TArray<uint8> FileBytes;
-				const TArray<uint8>* Encoded = nullptr;
-				if (!Picture.LocalFilePath.IsEmpty() && FPaths::FileExists(Picture.LocalFilePath))
+				const UE::OnlineIntegration::FDecodedAvatar Decoded = UE::OnlineIntegration::DecodeAvatar(Picture.LocalFilePath, Picture.ImageData);
+				if (Decoded.Status == UE::OnlineIntegration::EAvatarDecodeStatus::Decoded)
 				{
-					if (FFileHelper::LoadFileToArray(FileBytes, Picture.LocalFilePath))
-					{
-						Encoded = &FileBytes;
-					}
+					FPlayerAvatar NewAvatar;
+					NewAvatar.Texture2D = Decoded.Texture;
+					AvatarLink->SetAvatar(NewAvatar);
 				}
-				else if (!Picture.ImageData.IsEmpty())
+				else if (Decoded.Status == UE::OnlineIntegration::EAvatarDecodeStatus::NotDecoded)
 				{
-					Encoded = &Picture.ImageData;
-				}
-				if (Encoded)
-				{
-					FImage Image;
-					UTexture2D* Texture = FImageUtils::DecompressImage(Encoded->GetData(), Encoded->Num(), Image) ? FImageUtils::CreateTexture2DFromImage(Image) : nullptr;
-					if (Texture)
-					{
-						FPlayerAvatar NewAvatar;
-						NewAvatar.Texture2D = Texture;
-						AvatarLink->SetAvatar(NewAvatar);
-					}
-					else
-					{
-						// Also for a file that does not decode: a broken picture keeps the avatar.
-						UE_LOG(LogCommonUser, Error, "Failed to decompress player avatar image after succesfully querying it from backend.");
-					}
+					// Also for a file that does not decode: a broken picture keeps the avatar.
+					UE_LOG(LogCommonUser, Error, "Failed to decompress player avatar image after succesfully querying it from backend.");
 				}
 			}
 			else
@@ -861,13 +849,13 @@ TFuture<bool> UCommonUserSubsystem::QueryUserInfo(ULocalUserInfo* LocalUser, UOn
 				UE_LOG(LogCommonUser, Error, "Failed to read player avatar after succesfully querying it from backend.");
 			}
 		}
-		AvatarPromise->SetValue(true);
+		AnswerUserInfoPart(WeakThis.Get(), AvatarPromise, true);
 	});
 
 	FQueryUserInfo::Params InfoParams;
 	InfoParams.LocalAccountId = LocalAccountId;
 	InfoParams.AccountIds.Add(AccountId);
-	UserInfo->QueryUserInfo(std::move(InfoParams)).OnComplete([WeakThis = TWeakObjectPtr<UCommonUserSubsystem>(this), WeakUserInfo, WeakLink, LocalAccountId, AccountId, InfoPromise](const TOnlineResult<FQueryUserInfo>& InfoResult)
+	UserInfo->QueryUserInfo(std::move(InfoParams)).OnComplete([WeakThis, WeakUserInfo, WeakLink, LocalAccountId, AccountId, InfoPromise](const TOnlineResult<FQueryUserInfo>& InfoResult)
 	{
 		bool bSucceeded = InfoResult.IsOk();
 		const TSharedPtr<IUserInfo> Interface = WeakUserInfo.lock();
@@ -896,9 +884,22 @@ TFuture<bool> UCommonUserSubsystem::QueryUserInfo(ULocalUserInfo* LocalUser, UOn
 				This->PendingUserInfoQueries.Remove(AccountId);
 			}
 		}
-		InfoPromise->SetValue(bSucceeded);
+		AnswerUserInfoPart(WeakThis.Get(), InfoPromise, bSucceeded);
 	});
 	return Result;
+}
+
+void UCommonUserSubsystem::AnswerUserInfoPart(UCommonUserSubsystem* Subsystem, const TSharedPtr<TPromise<bool>>& Part, bool bSucceeded)
+{
+	if (Subsystem)
+	{
+		Subsystem->UnansweredUserInfoParts.Remove(Part.Get());
+	}
+	// The shutdown may have answered it already.
+	if (!Part->IsSet())
+	{
+		Part->SetValue(bSucceeded);
+	}
 }
 
 FAccountId UCommonUserSubsystem::ConvertAccountIdToNetId(const FAccountId& AccountId) const
