@@ -367,7 +367,8 @@ TEST_F(CommonUserSubsystemRegistry, AvatarProblemsKeepTheAvatarAndTheResult)
 	{
 		const char* Name;
 		std::function<void(FOnlineCloudAccount&)> Setup;
-		bool bExpectTexture;
+		// A picture replaces the avatar; every problem keeps the one the link had.
+		bool bExpectNewTexture;
 		const char* Error;
 	};
 	const FCase Cases[] = {
@@ -379,6 +380,8 @@ TEST_F(CommonUserSubsystemRegistry, AvatarProblemsKeepTheAvatarAndTheResult)
 		{"avatar unreadable", [&](FOnlineCloudAccount& A) { A.Avatar(Jpeg()); Cloud.FailCalls("Epic", "GetUserAvatar", Errors::Unknown(), 1); }, false, "Failed to read player avatar after succesfully querying it from backend."},
 		{"avatar query failed", [&](FOnlineCloudAccount& A) { A.Avatar(Jpeg()); Cloud.FailCalls("Epic", "QueryUserAvatar", Errors::Unknown(), 1); }, false, nullptr},
 	};
+	FPlayerAvatar Earlier;
+	Earlier.Texture2D = Host().Keep(UTexture2D::CreateTransient(2, 2));
 	int32 Index = 0;
 	for (const FCase& Case : Cases)
 	{
@@ -388,13 +391,22 @@ TEST_F(CommonUserSubsystemRegistry, AvatarProblemsKeepTheAvatarAndTheResult)
 		FOnlineCloudAccount Account = Cloud.FindAccount("Epic", Name);
 		Case.Setup(Account);
 		UOnlineUserBackendLink* Link = Users()->GetOrCreateBackendLink(AccountId("Epic", *Name));
+		Cast<UOnlineUserBackendLinkPrivate>(Link)->SetAvatar(Earlier);
 		FLogCapture Capture;
 		TFuture<bool> Result = Users()->QueryUserInfo(User, Link);
 		Simulation.Tick();
 		ASSERT_TRUE(Result.IsReady());
 		EXPECT_TRUE(Result.Get());
 		EXPECT_EQ(Link->GetNickname(), Name);
-		EXPECT_EQ(Link->GetAvatar().Texture2D != nullptr, Case.bExpectTexture);
+		if (Case.bExpectNewTexture)
+		{
+			EXPECT_NE(Link->GetAvatar().Texture2D, nullptr);
+			EXPECT_NE(Link->GetAvatar().Texture2D, Earlier.Texture2D);
+		}
+		else
+		{
+			EXPECT_EQ(Link->GetAvatar().Texture2D, Earlier.Texture2D);
+		}
 		if (Case.Error)
 		{
 			EXPECT_TRUE(Capture.Contains(LogCommonUserName, ELogVerbosity::Error, Case.Error));
