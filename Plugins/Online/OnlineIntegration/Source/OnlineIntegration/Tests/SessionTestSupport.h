@@ -3,6 +3,7 @@
 #include "CommonSessionSubsystem.h"
 #include "LocalUserTestSupport.h"
 #include "Online/OnlineIdRegistry.h"
+#include "SessionDefinition.h"
 
 // Game processes with named backends ("Epic", "Steam" ...) whose local users sign in and host or
 // join sessions on the in-memory services; each process sees the others only through them.
@@ -26,6 +27,29 @@ protected:
 	static T* SubsystemOf(FGameProcess& Process)
 	{
 		return Process.GetGameInstance()->GetSubsystem<T>();
+	}
+
+	// A definition made in the current process from property texts, as an asset gives them
+	// ("HostingBackend", "Epic"), kept alive by the test.
+	USessionDefinition* MakeDefinition(std::initializer_list<std::pair<const char*, const char*>> Properties)
+	{
+		USessionDefinition* Definition = NewObject<USessionDefinition>(nullptr, nullptr, FName("TestDefinition"));
+		Kept.Emplace(Definition);
+		for (const auto& [Name, Text] : Properties)
+		{
+			const FProperty* Property = USessionDefinition::StaticClass()->FindPropertyByName(FName(Name));
+			EXPECT_TRUE(Property && Property->ImportText(FString(Text), Definition)) << Name << "=" << Text;
+		}
+		return Definition;
+	}
+
+	// A reflected property of the object, for values no asset text can hold.
+	template <typename ValueType>
+	static ValueType& PropertyOf(UObject* Object, const char* Name)
+	{
+		const FProperty* Property = Object->GetClass()->FindPropertyByName(FName(Name));
+		check(Property);
+		return *static_cast<ValueType*>(Property->ContainerPtrToValuePtr(Object));
 	}
 
 	UOnlineIntegrationBackend* BackendOf(FGameProcess& Process, const char* Provider)
