@@ -2,7 +2,11 @@
 
 #include "CommonSessionCreationSettings.h"
 #include "CoreTestSupport/ScopedTempDirectory.h"
-#include "SessionTestSupport.h"
+#include "CommonSessionSubsystem.h"
+#include "Engine/Engine.h"
+#include "LocalUserInfoPrivate.h"
+#include "OnlineIntegrationBackend.h"
+#include "OnlineIntegrationTestSupport/SessionTest.h"
 #include "Misc/ProcessContext.h"
 #include "UObject/AssetRegistry.h"
 #include "UObject/SoftObjectPtr.h"
@@ -97,13 +101,9 @@ namespace
 	protected:
 		void SetUp() override
 		{
-			for (const char* Provider : {"Epic", "Steam", "Xbox"})
-			{
-				Cloud.AddProvider(Provider);
-			}
-			Host = &StartGame("Host", {"Epic", "Steam", "Xbox"});
-			User = SignIn(*Host, "host", {"Epic", "Steam", "Xbox"});
-			PropertyOf<EOnlineCrossplayGroup>(Backend("Steam"), "CrossplayGroup") = EOnlineCrossplayGroup::OCG_CROSSPLAY_GROUP_THREE;
+			Host = &StartHost(FBackendConfig::ForProviders({"Epic", "Steam", "Xbox"}));
+			User = SignInPlayer(*Host, "host", {"Epic", "Steam", "Xbox"});
+			ReflectedPropertyOf<EOnlineCrossplayGroup>(Backend("Steam"), "CrossplayGroup") = EOnlineCrossplayGroup::OCG_CROSSPLAY_GROUP_THREE;
 		}
 
 		static FSchemaVariant SettingOf(const FCreateSession::Params& Params, const char* Key)
@@ -112,14 +112,14 @@ namespace
 			return Setting ? Setting->Data : FSchemaVariant();
 		}
 
-		FGameProcess* Host = nullptr;
+		FTestProcess* Host = nullptr;
 		ULocalUserInfo* User = nullptr;
 	};
 }
 
 TEST_F(FSessionDefinitionTest, CreationWithoutAProfileCarriesTheDefinitionsSettingsAndTheCrossplayGroup)
 {
-	USessionDefinition* Definition = MakeDefinition({{"DefaultCustomSettings", "((Mode,(Type=String,StringValue=\"Coop\")),(CrossplayGroup,(Type=Int64,Int64Value=9)))"}});
+	USessionDefinition* Definition = MakeSessionDefinition(*Host, {{"DefaultCustomSettings", "((Mode,(Type=String,StringValue=\"Coop\")),(CrossplayGroup,(Type=Int64,Int64Value=9)))"}});
 	const FCreateSession::Params Params = USessionDefinition::MakeSessionCreationParams(Definition, FName("Any"), User, 8, TOptional<FString>(), Backend("Steam"));
 
 	EXPECT_EQ(Params.SessionName, FName("GameSession"));
@@ -142,7 +142,7 @@ TEST_F(FSessionDefinitionTest, CreationWithoutAProfileCarriesTheDefinitionsSetti
 
 TEST_F(FSessionDefinitionTest, LaterSourcesOfASettingWin)
 {
-	USessionDefinition* Definition = MakeDefinition({
+	USessionDefinition* Definition = MakeSessionDefinition(*Host, {
 		{"DefaultCustomSettings", "((A,(Type=Int64,Int64Value=1)),(B,(Type=Int64,Int64Value=1)),(C,(Type=Int64,Int64Value=1)),(D,(Type=Int64,Int64Value=1)))"},
 		{"PerBackendDefaultCustomSettings", "((Steam,(CustomSettings=((B,(Type=Int64,Int64Value=2)),(CrossplayGroup,(Type=Int64,Int64Value=7)),(C,(Type=Int64,Int64Value=2)),(D,(Type=Int64,Int64Value=2))))),(Epic,(CustomSettings=((A,(Type=Int64,Int64Value=9))))))"},
 		{"SessionSettingsProfiles", "((Name=Ranked,DefaultJoinPolicy=FriendsOnly,DefaultCustomSettings=((C,(Type=Int64,Int64Value=3)),(D,(Type=Int64,Int64Value=3))),PerBackendSessionSettings=((Steam,(JoinPolicy=Public,CustomSettings=((D,(Type=Int64,Int64Value=4))))))))"},
@@ -166,12 +166,12 @@ TEST_F(FSessionDefinitionTest, LaterSourcesOfASettingWin)
 
 TEST_F(FSessionDefinitionTest, JoinPolicyComesFromTheProfileAndItsBackendEntry)
 {
-	USessionDefinition* Definition = MakeDefinition({{"SessionSettingsProfiles", "((Name=Open,DefaultJoinPolicy=Public,PerBackendSessionSettings=((Steam,()))))"}});
+	USessionDefinition* Definition = MakeSessionDefinition(*Host, {{"SessionSettingsProfiles", "((Name=Open,DefaultJoinPolicy=Public,PerBackendSessionSettings=((Steam,()))))"}});
 	// A value past invite-only, which no asset text can give, is passed on as invite-only.
 	FSessionSettingsProfile Odd;
 	Odd.Name = FName("Odd");
 	Odd.DefaultJoinPolicy = static_cast<ECommonSessionJoinPolicy>(5);
-	PropertyOf<TArray<FSessionSettingsProfile>>(Definition, "SessionSettingsProfiles").Add(Odd);
+	ReflectedPropertyOf<TArray<FSessionSettingsProfile>>(Definition, "SessionSettingsProfiles").Add(Odd);
 
 	struct FCase
 	{
@@ -205,8 +205,8 @@ TEST_F(FSessionDefinitionTest, JoinPolicyComesFromTheProfileAndItsBackendEntry)
 
 TEST_F(FSessionDefinitionTest, MirrorSessionCarriesTheMainSessionsId)
 {
-	USessionDefinition* Definition = MakeDefinition({});
-	const FString MainId = UCommonSessionSubsystem::OnlineSessionIdToString(HostSession(*Host, User, "Epic"));
+	USessionDefinition* Definition = MakeSessionDefinition(*Host, {{"HostingBackend", "Epic"}});
+	const FString MainId = UCommonSessionSubsystem::OnlineSessionIdToString(HostGameSession(*Host, User, "Epic"));
 	ASSERT_TRUE(MainId.StartsWith(FString("Epic://")));
 
 	struct FCase
@@ -233,7 +233,7 @@ TEST_F(FSessionDefinitionTest, MirrorSessionCarriesTheMainSessionsId)
 
 TEST_F(FSessionDefinitionTest, CreationSettingsWinOverEverything)
 {
-	USessionDefinition* Definition = MakeDefinition({{"SessionSettingsProfiles", "((Name=Ranked,DefaultCustomSettings=((Mode,(Type=String,StringValue=\"Profile\")))))"}});
+	USessionDefinition* Definition = MakeSessionDefinition(*Host, {{"SessionSettingsProfiles", "((Name=Ranked,DefaultCustomSettings=((Mode,(Type=String,StringValue=\"Profile\")))))"}});
 	FCommonSessionCreationSettings Settings;
 	Settings.SessionDefinition = Definition;
 	Settings.SessionProfile = FName("Ranked");
@@ -252,7 +252,7 @@ TEST_F(FSessionDefinitionTest, CreationSettingsWinOverEverything)
 
 TEST_F(FSessionDefinitionTest, SettingsUpdateAppliesTheProfileOnly)
 {
-	USessionDefinition* Definition = MakeDefinition({
+	USessionDefinition* Definition = MakeSessionDefinition(*Host, {
 		{"DefaultCustomSettings", "((Mode,(Type=String,StringValue=\"Coop\")))"},
 		{"SessionSettingsProfiles", "((Name=Ranked,DefaultJoinPolicy=FriendsOnly,DefaultCustomSettings=((A,(Type=Bool,BoolValue=true)),(B,(Type=Bool,BoolValue=true))),PerBackendSessionSettings=((Epic,(JoinPolicy=Public,CustomSettings=((B,(Type=Bool,BoolValue=false))))))))"},
 	});
@@ -277,12 +277,12 @@ TEST_F(FSessionDefinitionTest, NetDriverClassMakesTheHostListenAndReplacesTheEng
 		FNetDriverDefinition(FName("BeaconNetDriver"), FName("/Script/Engine.IpNetDriver"), NAME_None)};
 	GEngine->NetDriverDefinitions = Configured;
 
-	USessionDefinition* Plain = MakeDefinition({{"DefaultTravelArguments", "((game,Duel))"}});
+	USessionDefinition* Plain = MakeSessionDefinition(*Host, {{"DefaultTravelArguments", "((game,Duel))"}});
 	EXPECT_EQ(Plain->GetTravelArguments(), (TMap<FString, FString>{{FString("game"), FString("Duel")}}));
 	Plain->ConfigureNetDriverBeforeTravel(FCommonSessionCreationSettings());
 	EXPECT_EQ(GEngine->NetDriverDefinitions, Configured);
 
-	USessionDefinition* Listening = MakeDefinition({{"DefaultTravelArguments", "((game,Duel),(listen,yes))"}, {"NetDriverClassName", "/Script/Sockets.SocketNetDriver"}});
+	USessionDefinition* Listening = MakeSessionDefinition(*Host, {{"DefaultTravelArguments", "((game,Duel),(listen,yes))"}, {"NetDriverClassName", "/Script/Sockets.SocketNetDriver"}});
 	const TMap<FString, FString> Arguments = Listening->GetTravelArguments();
 	EXPECT_EQ(Arguments.Num(), 2);
 	EXPECT_EQ(Arguments.FindRef(FString("game")).ToStdString(), "Duel");
