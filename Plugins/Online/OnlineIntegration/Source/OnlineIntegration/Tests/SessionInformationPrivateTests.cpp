@@ -1,4 +1,4 @@
-#include "SessionTestSupport.h"
+#include "SessionInformationTestSupport.h"
 
 #include "MVVMTestProbe.h"
 
@@ -17,7 +17,7 @@ namespace
 	}
 }
 
-class SessionInformationPrivate : public FSessionTest
+class SessionInformationPrivate : public FSessionInformationTest
 {
 protected:
 	void SetUp() override

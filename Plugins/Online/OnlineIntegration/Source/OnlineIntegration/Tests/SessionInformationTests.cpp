@@ -1,4 +1,4 @@
-#include "SessionTestSupport.h"
+#include "SessionInformationTestSupport.h"
 
 #include "GameFramework/PlayerController.h"
 #include "HAL/IConsoleManager.h"
@@ -14,7 +14,7 @@ IMPLEMENT_UCLASS(USessionTelemetryRecorder, "/Script/OnlineIntegrationTests", CL
 }
 
 // A host with its game session on Epic and a backend without sessions (Null).
-class SessionInformation : public FSessionTest
+class SessionInformation : public FSessionInformationTest
 {
 protected:
 	void SetUp() override

@@ -1,8 +1,8 @@
-#include "SessionTestSupport.h"
+#include "SessionInformationTestSupport.h"
 
 #include "MVVMTestProbe.h"
 
-class SessionMemberInformation : public FSessionTest
+class SessionMemberInformation : public FSessionInformationTest
 {
 protected:
 	void SetUp() override { Host = StartPlayer("Host", "HostPlayer"); }

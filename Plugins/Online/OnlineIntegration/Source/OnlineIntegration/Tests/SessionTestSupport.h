@@ -1,170 +1,114 @@
 #pragma once
 
 #include "CommonSessionSubsystem.h"
-#include "CommonUserSubsystem.h"
-#include "Engine/World.h"
-#include "GameFramework/PlayerState.h"
-#include "LocalUserInfoPrivate.h"
+#include "LocalUserTestSupport.h"
 #include "Online/OnlineIdRegistry.h"
-#include "OnlineIntegrationBackend.h"
-#include "OnlineIntegrationState.h"
-#include "OnlineIntegrationTestFixture.h"
-#include "OnlineSessionBackendLink.h"
-#include "SessionInformationPrivate.h"
-#include "SessionMemberInformation.h"
 
-// Records the user subsystem's session-feature telemetry.
-class USessionTelemetryRecorder : public UObject
-{
-	DECLARE_UCLASS(USessionTelemetryRecorder, UObject)
-public:
-	void HandleTelemetry(EOnlineSessionFeatureType FeatureType) { Values.Add(FeatureType); }
-	TArray<EOnlineSessionFeatureType> Values;
-};
-
-// Game processes whose backends are named after their providers (the first is the platform
-// backend), each with a first local user signed in on every backend, and game sessions hosted and
-// joined through the in-memory services. The helpers work in the current process; Enter switches.
-class FSessionTest : public FOnlineIntegrationTest
+// Game processes with named backends ("Epic", "Steam" ...) whose local users sign in and host or
+// join sessions on the in-memory services; each process sees the others only through them.
+class FSessionTest : public FLocalUserTest
 {
 protected:
-	struct FPlayer
+	// A process of that name with one backend per provider; the providers must have been added.
+	FGameProcess& StartGame(const char* Name, std::initializer_list<const char*> Providers, const FString& Extra = FString())
 	{
-		FGameProcess* Process = nullptr;
-		ULocalUserInfoPrivate* User = nullptr;
-		FString AccountName;
-	};
-
-	FPlayer StartPlayer(const FString& ProcessName, const FString& AccountName, std::initializer_list<const char*> Providers = {"Epic"})
-	{
-		FString Config("[/Script/OnlineIntegration.OnlineIntegrationSubsystem]\n");
-		for (const char* Provider : Providers)
-		{
-			if (!Cloud.HasProvider(FName(Provider)))
-			{
-				Cloud.AddProvider(FName(Provider));
-			}
-			Config += FString::Printf("+BackendIds=%sBackend\n", Provider);
-		}
-		for (const char* Provider : Providers)
-		{
-			Config += FString::Printf("[%sBackend OnlineBackend]\nServiceProviderName=%s\n", Provider, Provider);
-		}
-		FPlayer Player;
-		Player.Process = &StartProcess(Config, FString(), ProcessName);
-		Player.AccountName = AccountName;
-		FCommonUserInitializeParams Params;
-		Params.PlatformUser = FPlatformUserId::CreateFromInternalId(0);
-		Player.User = Cast<ULocalUserInfoPrivate>(Users()->TryToInitializeUser(Params));
-		for (const char* Provider : Providers)
-		{
-			Login(Provider, AccountName);
-		}
-		return Player;
+		return StartProcess(BackendConfig(Providers, Extra), FString(), FString(Name));
 	}
 
-	void Enter(const FPlayer& Player)
+	// Makes the process current for the calls that follow.
+	void Enter(FGameProcess& Process)
 	{
 		Scope.reset();
-		Scope = std::make_unique<FProcessScope>(Player.Process->GetContext());
+		Scope = std::make_unique<FProcessScope>(Process.GetContext());
 	}
 
-	UGameInstance* Game() const { return GEngine->GetGameInstance(); }
-	UCommonUserSubsystem* Users() const { return Game()->GetSubsystem<UCommonUserSubsystem>(); }
-	UCommonSessionSubsystem* Sessions() const { return Game()->GetSubsystem<UCommonSessionSubsystem>(); }
-	UOnlineIntegrationState* State() const { return Game()->GetSubsystem<UOnlineIntegrationSubsystem>()->GetOnlineIntegrationState(); }
-	UOnlineIntegrationBackend* Backend(const char* Provider) const { return State()->GetBackendByProvider(FName(Provider)); }
-	UE::Online::ISessionsPtr SessionsOf(const char* Provider) const { return Backend(Provider)->GetServices()->GetSessionsInterface(); }
-	UE::Online::FAccountId AccountId(const FString& AccountName, const char* Provider = "Epic") const { return Cloud.GetAccountId(FName(Provider), AccountName); }
+	template <typename T>
+	static T* SubsystemOf(FGameProcess& Process)
+	{
+		return Process.GetGameInstance()->GetSubsystem<T>();
+	}
 
-	// Signs the current process's platform user in with an accept-anything credential.
-	void Login(const char* Provider, const FString& AccountName)
+	UOnlineIntegrationBackend* BackendOf(FGameProcess& Process, const char* Provider)
+	{
+		return SubsystemOf<UOnlineIntegrationSubsystem>(Process)->GetOnlineIntegrationState()->GetBackendByProvider(FName(Provider));
+	}
+
+	// The process's local user of player index 0, signed in on each provider under the account
+	// name "<Name>-<provider>". Leaves the process current.
+	ULocalUserInfoPrivate* SignIn(FGameProcess& Process, const char* Name, std::initializer_list<const char*> Providers)
+	{
+		Enter(Process);
+		FCommonUserInitializeParams Params;
+		Params.LocalPlayerIndex = 0;
+		Params.PlatformUser = FPlatformUserId::CreateFromInternalId(0);
+		Params.bCanCreateNewLocalPlayer = true;
+		ULocalUserInfoPrivate* User = Cast<ULocalUserInfoPrivate>(SubsystemOf<UCommonUserSubsystem>(Process)->TryToInitializeUser(Params));
+		for (const char* Provider : Providers)
+		{
+			const FString Account = FString::Printf("%s-%s", Name, Provider);
+			Cloud.AddAccount(Provider, Account).Credential(UE::Online::LoginCredentialsType::Developer, Account);
+			UE::Online::FAuthLogin::Params Login;
+			Login.PlatformUserId = Params.PlatformUser;
+			Login.CredentialsType = UE::Online::LoginCredentialsType::Developer;
+			Login.CredentialsId = Account;
+			UE::Online::TOnlineAsyncOpHandle<UE::Online::FAuthLogin> Handle = BackendOf(Process, Provider)->GetServices()->GetAuthInterface()->Login(std::move(Login));
+			Simulation.RunUntil([&Handle] { return Handle.IsComplete(); }, 10);
+			Enter(Process);
+		}
+		return User;
+	}
+
+	UE::Online::FAccountId AccountOf(ULocalUserInfo* User, FGameProcess& Process, const char* Provider)
+	{
+		const UOnlineUserBackendLink* Link = User->GetUserBackend(BackendOf(Process, Provider));
+		return Link ? Link->GetAccountId() : UE::Online::FAccountId();
+	}
+
+	// Waits for the operation, running frames; leaves the process current. The handle keeps the
+	// result.
+	template <typename OpType>
+	UE::Online::TOnlineAsyncOpHandle<OpType> Await(FGameProcess& Process, UE::Online::TOnlineAsyncOpHandle<OpType> Handle)
+	{
+		Simulation.RunUntil([&Handle] { return Handle.IsComplete(); }, 10);
+		Enter(Process);
+		return Handle;
+	}
+
+	// The user hosts the game session on the provider with the custom settings; its id in that
+	// process, invalid when the creation failed.
+	UE::Online::FOnlineSessionId HostSession(FGameProcess& Process, ULocalUserInfo* User, const char* Provider, UE::Online::FCustomSessionSettingsMap Settings = {})
 	{
 		using namespace UE::Online;
-		Cloud.AddAccount(FName(Provider), AccountName).Credential(LoginCredentialsType::Developer, AccountName);
-		FAuthLogin::Params Params;
-		Params.PlatformUserId = FPlatformUserId::CreateFromInternalId(0);
-		Params.CredentialsType = LoginCredentialsType::Developer;
-		Params.CredentialsId = AccountName;
-		TOnlineAsyncOpHandle<FAuthLogin> Handle = Backend(Provider)->GetServices()->GetAuthInterface()->Login(std::move(Params));
-		Simulation.RunUntil([&Handle] { return Handle.IsComplete(); }, 10);
-		Simulation.RunFrames(2);
+		Enter(Process);
+		ISessionsPtr Sessions = BackendOf(Process, Provider)->GetServices()->GetSessionsInterface();
+		FCreateSession::Params Params;
+		Params.LocalAccountId = AccountOf(User, Process, Provider);
+		Params.SessionName = FName("GameSession");
+		Params.SchemaName = FName("GameSession");
+		Params.NumMaxConnections = 4;
+		Params.CustomSettings = std::move(Settings);
+		Await(Process, Sessions->CreateSession(std::move(Params)));
+		TOnlineResult<FGetSessionByName> Session = Sessions->GetSessionByName({FName("GameSession")});
+		return Session.IsOk() ? Session.GetOkValue().Session->GetSessionId() : FOnlineSessionId();
 	}
 
-	template <typename OpType>
-	bool RunUntilComplete(const UE::Online::TOnlineAsyncOpHandle<OpType>& Handle)
+	// The user joins, as its game session, the session the host process knows by HostSessionId.
+	bool JoinSession(FGameProcess& HostProcess, const UE::Online::FOnlineSessionId& HostSessionId, FGameProcess& Process, ULocalUserInfo* User, const char* Provider)
 	{
-		Simulation.RunUntil([&Handle] { return Handle.IsComplete(); }, 30);
-		const UE::Online::TOnlineResult<OpType>* Result = Handle.TryGetResult();
+		using namespace UE::Online;
+		Enter(HostProcess);
+		const TArray<uint8> Bytes = FOnlineIdRegistryRegistry::Get().ToReplicationData(HostSessionId);
+		Enter(Process);
+		FJoinSession::Params Params;
+		Params.LocalAccountId = AccountOf(User, Process, Provider);
+		Params.SessionName = FName("GameSession");
+		Params.SessionId = FOnlineIdRegistryRegistry::Get().ToSessionId(HostSessionId.GetOnlineServicesType(), Bytes);
+		const TOnlineAsyncOpHandle<FJoinSession> Handle = Await(Process, BackendOf(Process, Provider)->GetServices()->GetSessionsInterface()->JoinSession(std::move(Params)));
+		const TOnlineResult<FJoinSession>* Result = Handle.TryGetResult();
+		if (Result && Result->IsError())
+		{
+			ADD_FAILURE() << "JoinSession: " << *Result->GetErrorValue().GetLogString();
+		}
 		return Result && Result->IsOk();
 	}
-
-	// The player hosts "GameSession" on the provider; its id in the player's process.
-	UE::Online::FOnlineSessionId HostSession(const FPlayer& Host, UE::Online::FCustomSessionSettingsMap Settings = {}, uint32 MaxConnections = 8, const char* Provider = "Epic")
-	{
-		using namespace UE::Online;
-		Enter(Host);
-		FCreateSession::Params Params;
-		Params.LocalAccountId = AccountId(Host.AccountName, Provider);
-		Params.SessionName = NAME_GameSession;
-		Params.SchemaName = FName("GameSession");
-		Params.NumMaxConnections = MaxConnections;
-		Params.CustomSettings = std::move(Settings);
-		EXPECT_TRUE(RunUntilComplete(SessionsOf(Provider)->CreateSession(std::move(Params))));
-		const TOnlineResult<FGetSessionByName> Named = SessionsOf(Provider)->GetSessionByName(FGetSessionByName::Params{NAME_GameSession});
-		return Named.IsOk() ? Named.GetOkValue().Session->GetSessionId() : FOnlineSessionId();
-	}
-
-	// The player joins the session hosted with HostSessionId (an id of the host's process).
-	UE::Online::FOnlineSessionId JoinSession(const FPlayer& Member, const FPlayer& Host, const UE::Online::FOnlineSessionId& HostSessionId, const char* Provider = "Epic")
-	{
-		using namespace UE::Online;
-		Enter(Host);
-		const uint64 Key = Cloud.GetSessionKey(HostSessionId);
-		Enter(Member);
-		const FOnlineSessionId Id = Cloud.GetSessionId(FName(Provider), Key);
-		EXPECT_TRUE(RunUntilComplete(SessionsOf(Provider)->JoinSession(FJoinSession::Params{AccountId(Member.AccountName, Provider), NAME_GameSession, Id, false})));
-		return Id;
-	}
-
-	// The session information as resolving builds it: a link for the id, adopted as the main
-	// session with the services' session object, held as the player's game session.
-	USessionInformationPrivate* AdoptSession(const FPlayer& Player, const UE::Online::FOnlineSessionId& SessionId, const char* Provider = "Epic")
-	{
-		using namespace UE::Online;
-		Enter(Player);
-		USessionInformationPrivate* Information = NewObject<USessionInformationPrivate>(Sessions());
-		Player.User->SetGameSession(Information);
-		const TOnlineResult<FGetSessionById> Found = SessionsOf(Provider)->GetSessionById(FGetSessionById::Params{SessionId});
-		EXPECT_TRUE(Found.IsOk());
-		if (Found.IsOk())
-		{
-			Information->AddSessionBackend(Sessions()->CreateSessionBackendLink(SessionId), true, Found.GetOkValue().Session);
-		}
-		return Information;
-	}
-
-	static FUniqueNetIdRepl ToUniqueNetId(const UE::Online::FAccountId& Id)
-	{
-		return FUniqueNetIdRepl(static_cast<uint8>(Id.GetOnlineServicesType()), UE::Online::FOnlineIdRegistryRegistry::Get().ToReplicationData(Id));
-	}
-
-	// A player state of a remote player (no local controller) carrying the account's id, in the
-	// current world; Id of another kind when bOtherKind.
-	APlayerState* SpawnRemotePlayerState(const FString& AccountName, const char* Provider = "Epic")
-	{
-		APlayerState* PlayerState = Game()->GetWorld()->SpawnActor<APlayerState>();
-		PlayerState->SetUniqueId(ToUniqueNetId(AccountId(AccountName, Provider)));
-		return PlayerState;
-	}
-
-	USessionTelemetryRecorder* RecordTelemetry()
-	{
-		USessionTelemetryRecorder* Recorder = NewObject<USessionTelemetryRecorder>(Users());
-		Recorder->AddToRoot();
-		Users()->mOnOnlineTelemetryUpdated.AddUFunction(Recorder, FName("HandleTelemetry"));
-		return Recorder;
-	}
-
-	void RunSeconds(float Seconds) { Simulation.RunFrames(static_cast<int32>(Seconds * 30.0f + 0.5f)); }
 };
