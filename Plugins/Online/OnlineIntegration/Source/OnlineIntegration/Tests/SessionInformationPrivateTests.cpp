@@ -206,6 +206,12 @@ TEST_F(SessionInformationPrivate, RefreshQueuesTheInformationAndAppliesTheSessio
 	EXPECT_EQ(Information->GetLastUpdateTimestampUtc(), Later);
 	EXPECT_EQ(Probe.Count("LastUpdateTimestampUtc"), 1);
 	EXPECT_EQ(Information->GetNumMaxConnections(), 99);
+
+	// A look-up that completes inside the call is applied before the refresh returns.
+	Cloud.ClearFailures();
+	Cloud.SetCallTiming(FName("Epic"), FName("FindSessions"), EOnlineCallTiming::InCall);
+	Information->RefreshCachedData(Later);
+	EXPECT_EQ(Information->GetNumMaxConnections(), 8);
 }
 
 TEST_F(SessionInformationPrivate, HostUserBeforeTheOwnerIsPlacedThenTheOwnersMember)
