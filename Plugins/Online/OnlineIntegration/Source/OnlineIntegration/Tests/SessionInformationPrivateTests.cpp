@@ -237,3 +237,19 @@ TEST_F(SessionInformationPrivate, HostUserBeforeTheOwnerIsPlacedThenTheOwnersMem
 	Information->SetHostUser(nullptr);
 	EXPECT_TRUE(Log.Contains(FName("LogCommonSession"), ELogVerbosity::Warning, "SetHostUser called without a valid online user"));
 }
+
+TEST_F(SessionInformationPrivate, AnInformationNothingHoldsGoesWithItsLinksAndTimer)
+{
+	USessionInformationPrivate* Information = AdoptSession(Host, SessionId);
+	const TWeakObjectPtr<USessionInformation> Weak(Information);
+	const TWeakObjectPtr<UOnlineSessionBackendLink> WeakLink(Information->GetSessionBackend());
+	ASSERT_EQ(Game()->GetTimerManager().GetNumTimers(), 1);
+
+	Host.User->SetGameSession(nullptr);
+	Simulation.RunFrames(1);
+	EXPECT_FALSE(Weak.IsValid()) << "its links refer back to it weakly";
+	EXPECT_FALSE(WeakLink.IsValid());
+	EXPECT_EQ(Sessions()->FindSessionBackendLink(SessionId), nullptr);
+	RunSeconds(10.5f);
+	EXPECT_EQ(Game()->GetTimerManager().GetNumTimers(), 0);
+}
