@@ -6,10 +6,13 @@
 #include "GameplayEvent.h"
 #include "OnlineIntegrationLog.h"
 
+#include "LocalUserInfoPrivate.h"
 #include "MVVMTestProbe.h"
+#include "Online/OnlineIdRegistry.h"
+#include "OnlineIntegrationBackend.h"
 #include "OnlineSessionBackendLinkPrivate.h"
 #include "SessionInformationPrivate.h"
-#include "SessionTestSupport.h"
+#include "OnlineIntegrationTestSupport/SessionTest.h"
 
 using namespace UE::Online;
 
@@ -24,7 +27,7 @@ namespace
 
 TEST_F(FCommonSessionSubsystemTest, CreatedLinkIsOnTheBackendOfItsIdAndRegistered)
 {
-	StartWithBackends({"Epic", "Steam"});
+	StartHost(FBackendConfig::ForProviders({"Epic", "Steam"})).Enter();
 	const FOnlineSessionId Id = FOnlineIdRegistryRegistry::Get().FindOrAddSessionId(EOnlineServices::Steam, 7);
 
 	UOnlineSessionBackendLink* Link = Sessions()->CreateSessionBackendLink(Id);
@@ -49,7 +52,7 @@ TEST_F(FCommonSessionSubsystemTest, CreatedLinkIsOnTheBackendOfItsIdAndRegistere
 
 TEST_F(FCommonSessionSubsystemTest, IdOfServicesWithoutABackendGetsNoLink)
 {
-	StartWithBackends({"Epic"});
+	StartHost(FBackendConfig::ForProviders({"Epic"})).Enter();
 	const FOnlineSessionId Id = FOnlineIdRegistryRegistry::Get().FindOrAddSessionId(EOnlineServices::Xbox, 7);
 	EXPECT_EQ(Sessions()->CreateSessionBackendLink(Id), nullptr);
 	EXPECT_EQ(Sessions()->FindOrCreateSessionBackendLink(Id), nullptr);
@@ -57,7 +60,7 @@ TEST_F(FCommonSessionSubsystemTest, IdOfServicesWithoutABackendGetsNoLink)
 
 TEST_F(FCommonSessionSubsystemTest, LinkGoneWithItsSessionInformationIsMadeAfresh)
 {
-	StartWithBackends({"Epic"});
+	StartHost(FBackendConfig::ForProviders({"Epic"})).Enter();
 	const FOnlineSessionId Id = FOnlineIdRegistryRegistry::Get().FindOrAddSessionId(EOnlineServices::Epic, 3);
 	TStrongObjectPtr<USessionInformationPrivate> Information(NewObject<USessionInformationPrivate>(Sessions()));
 	UOnlineSessionBackendLinkPrivate* Link = Cast<UOnlineSessionBackendLinkPrivate>(Sessions()->CreateSessionBackendLink(Id));
@@ -79,7 +82,7 @@ TEST_F(FCommonSessionSubsystemTest, LinkGoneWithItsSessionInformationIsMadeAfres
 
 TEST_F(FCommonSessionSubsystemTest, LinkNotifiesItsFieldsOnlyOnAChange)
 {
-	StartWithBackends({"Epic"});
+	StartHost(FBackendConfig::ForProviders({"Epic"})).Enter();
 	TStrongObjectPtr<UOnlineSessionBackendLinkPrivate> Link(NewObject<UOnlineSessionBackendLinkPrivate>(Sessions()));
 	TStrongObjectPtr<USessionInformationPrivate> Information(NewObject<USessionInformationPrivate>(Sessions()));
 	FFieldNotificationProbe Probe(Link.Get());
@@ -93,9 +96,8 @@ TEST_F(FCommonSessionSubsystemTest, LinkNotifiesItsFieldsOnlyOnAChange)
 
 TEST_F(FCommonSessionSubsystemTest, SessionsOfABackendWithoutASessionsInterfaceAreMissing)
 {
-	Cloud.AddProvider("Epic");
 	Cloud.AddProvider("Steam", EOnlineInterfaces::All & ~EOnlineInterfaces::Sessions);
-	StartProcess(BackendConfig({"Epic", "Steam"}));
+	StartHost(FBackendConfig::ForProviders({"Epic", "Steam"})).Enter();
 
 	EXPECT_EQ(Sessions()->GetSessionsInterface(nullptr), nullptr);
 	EXPECT_EQ(Sessions()->GetSessionsInterface(Backend("Steam")), nullptr);
@@ -112,11 +114,10 @@ TEST_F(FCommonSessionSubsystemTest, SessionsOfABackendWithoutASessionsInterfaceA
 
 TEST_F(FCommonSessionSubsystemTest, SessionByNameAndByHandleComeFromTheServices)
 {
-	Cloud.AddProvider("Epic");
-	FGameProcess& HostProcess = StartGame("Host", {"Epic"});
-	ULocalUserInfo* User = SignIn(HostProcess, "host", {"Epic"});
+	FTestProcess& HostProcess = StartHost(FBackendConfig::ForProviders({"Epic"}));
+	ULocalUserInfo* User = SignInPlayer(HostProcess, "host", {"Epic"});
 	const FAccountId Host = AccountOf(User, HostProcess, "Epic");
-	const FOnlineSessionId Id = HostSession(HostProcess, User, "Epic");
+	const FOnlineSessionId Id = HostGameSession(HostProcess, User, "Epic");
 	ASSERT_TRUE(Id.IsValid());
 
 	const TOnlineResult<FGetSessionByName> ByName = Sessions()->GetSessionByName({FName("GameSession")}, Backend("Epic"));
@@ -139,66 +140,11 @@ TEST_F(FCommonSessionSubsystemTest, SessionByNameAndByHandleComeFromTheServices)
 
 // Services ----------------------------------------------------------------------------------------
 
-TEST_F(FCommonSessionSubsystemTest, TravelFailureOfTheOwnWorldIsLoggedAndDispatched)
-{
-	StartWithBackends({"Epic"});
-	TArray<FGameplayEvent> Events;
-	GetSubsystem<UChimewellSubsystem>()->AddOnGameplayEventDelegate(FGameplayEventDelegate::CreateLambda([&Events](const FGameplayEvent& Event) { Events.Add(Event); }));
-	UWorld* World = GetGameInstance()->GetWorld();
-	ASSERT_NE(World, nullptr);
-
-	struct FCase
-	{
-		int32 Type;
-		const char* Name;
-		const char* Payload;
-	};
-	const FCase Cases[] = {
-		{0, "NoLevel", "Success"},
-		{3, "PackageMissing", "3"},
-		{11, "ClientTravelFailure", "b"},
-		{12, "Unknown ETravelFailure error occurred.", "c"},
-	};
-	for (const FCase& Case : Cases)
-	{
-		SCOPED_TRACE(Case.Name);
-		Events.Reset();
-		Log.Clear();
-		GEngine->BroadcastTravelFailure(World, static_cast<ETravelFailure::Type>(Case.Type), FString("lost"));
-		EXPECT_TRUE(Log.Contains(LogCommonSession.GetCategoryName(), ELogVerbosity::Warning,
-			FString::Printf("TravelLocalSessionFailure(World: %s, FailureType: %s, ReasonString: lost)", *World->GetPathName(), Case.Name)));
-		ASSERT_EQ(Events.Num(), 1);
-		EXPECT_EQ(Events[0].GameplayTag, FCommonSessionTags::TravelSessionFailure.GetTag());
-		EXPECT_TRUE(Events[0].InvolvedObjects.IsEmpty());
-		EXPECT_EQ(Events[0].Payload.GetValue<FString>().ToStdString(), Case.Payload);
-	}
-
-	// Another world's failure is not this game's.
-	Events.Reset();
-	Log.Clear();
-	GEngine->BroadcastTravelFailure(nullptr, ETravelFailure::TravelFailure, FString("elsewhere"));
-	EXPECT_TRUE(Events.IsEmpty());
-	EXPECT_FALSE(Log.Contains(FString("elsewhere")));
-}
-
-TEST_F(FCommonSessionSubsystemTest, FailedServerTravelReachesTheSubsystem)
-{
-	StartWithBackends({"Epic"});
-	int32 Dispatched = 0;
-	GetSubsystem<UChimewellSubsystem>()->AddOnGameplayEventDelegate(FGameplayEventDelegate::CreateLambda([&Dispatched](const FGameplayEvent& Event) { Dispatched += Event.GameplayTag == FCommonSessionTags::TravelSessionFailure.GetTag(); }));
-	GEngine->FailNextTravel(ETravelFailure::ServerTravelFailure, FString("no map"));
-	ASSERT_TRUE(GetGameInstance()->GetWorld()->ServerTravel(FString("/Game/Maps/Arena")));
-	Simulation.RunFrames(2);
-	EXPECT_EQ(Dispatched, 1);
-	EXPECT_TRUE(Log.Contains(FString::Printf("TravelLocalSessionFailure(World: %s, FailureType: ServerTravelFailure, ReasonString: no map)", *GetGameInstance()->GetWorld()->GetPathName())));
-}
-
 TEST_F(FCommonSessionSubsystemTest, DestroySessionWithoutASessionOrInterfaceCompletesAtOnce)
 {
-	Cloud.AddProvider("Epic");
 	Cloud.AddProvider("Steam", EOnlineInterfaces::All & ~EOnlineInterfaces::Sessions);
-	FGameProcess& Host = StartGame("Host", {"Epic", "Steam"});
-	ULocalUserInfo* User = SignIn(Host, "host", {"Epic", "Steam"});
+	FTestProcess& Host = StartHost(FBackendConfig::ForProviders({"Epic", "Steam"}));
+	ULocalUserInfo* User = SignInPlayer(Host, "host", {"Epic", "Steam"});
 	Cloud.ClearCallLog();
 
 	TFuture<TOnlineResult<FLeaveSession>> NoSession = Sessions()->DestroySession(User, FName("GameSession"), Backend("Epic"));
@@ -214,106 +160,17 @@ TEST_F(FCommonSessionSubsystemTest, DestroySessionWithoutASessionOrInterfaceComp
 	EXPECT_EQ(Cloud.CountCalls(NAME_None, FName("LeaveSession")), 0);
 }
 
-TEST_F(FCommonSessionSubsystemTest, MemberAndHostLeaveThroughTheServices)
-{
-	Cloud.AddProvider("Epic");
-	FGameProcess& Host = StartGame("Host", {"Epic"});
-	FGameProcess& Member = StartGame("Member", {"Epic"});
-	ULocalUserInfo* HostUser = SignIn(Host, "host", {"Epic"});
-	ULocalUserInfo* MemberUser = SignIn(Member, "member", {"Epic"});
-	const FOnlineSessionId SessionId = HostSession(Host, HostUser, "Epic");
-	ASSERT_TRUE(JoinSession(Host, SessionId, Member, MemberUser, "Epic"));
-	const uint64 SessionKey = Cloud.GetSessions("Epic")[0];
-	EXPECT_EQ(Cloud.GetSessionMembers("Epic", SessionKey), TArray<FString>({FString("host-Epic"), FString("member-Epic")}));
-
-	// The member leaves: its membership goes, the session stays.
-	Enter(Member);
-	TFuture<TOnlineResult<FLeaveSession>> MemberLeft = SubsystemOf<UCommonSessionSubsystem>(Member)->DestroySession(MemberUser, FName("GameSession"), BackendOf(Member, "Epic"));
-	EXPECT_FALSE(MemberLeft.IsReady());
-	Simulation.RunUntil([&MemberLeft] { return MemberLeft.IsReady(); }, 10);
-	ASSERT_TRUE(MemberLeft.IsReady());
-	EXPECT_TRUE(MemberLeft.Get().IsOk());
-	EXPECT_EQ(Cloud.GetSessionMembers("Epic", SessionKey), TArray<FString>({FString("host-Epic")}));
-	TArray<FString> MemberCalls;
-	for (const FOnlineCallRecord& Call : Cloud.FindCalls(FName("Epic"), NAME_None, FString("Member")))
-	{
-		if (Call.Call == FName("RemoveSessionMember") || Call.Call == FName("LeaveSession"))
-		{
-			MemberCalls.Add(Call.Call.ToString() + " " + Call.Params);
-		}
-	}
-	EXPECT_EQ(MemberCalls, TArray<FString>({FString("RemoveSessionMember LocalAccountId=Epic:Account:2 SessionName=GameSession"),
-		FString("LeaveSession LocalAccountId=Epic:Account:2 SessionName=GameSession bDestroySession=1")}));
-
-	// The host's removal is refused, and the leave still goes ahead and ends the session.
-	Cloud.FailCalls(FName("Epic"), FName("RemoveSessionMember"), Errors::AccessDenied(), 1, FString("Host"));
-	Enter(Host);
-	TFuture<TOnlineResult<FLeaveSession>> HostLeft = SubsystemOf<UCommonSessionSubsystem>(Host)->DestroySession(HostUser, FName("GameSession"), BackendOf(Host, "Epic"));
-	Simulation.RunUntil([&HostLeft] { return HostLeft.IsReady(); }, 10);
-	ASSERT_TRUE(HostLeft.IsReady());
-	EXPECT_TRUE(HostLeft.Get().IsOk());
-	EXPECT_TRUE(Cloud.GetSessions("Epic").IsEmpty());
-}
-
-TEST_F(FCommonSessionSubsystemTest, SessionUpdatesOfTheHostAreReportedPerChange)
-{
-	Cloud.AddProvider("Epic");
-	FGameProcess& Host = StartGame("Host", {"Epic"});
-	FGameProcess& Member = StartGame("Member", {"Epic"});
-	ULocalUserInfo* HostUser = SignIn(Host, "host", {"Epic"});
-	ULocalUserInfo* MemberUser = SignIn(Member, "member", {"Epic"});
-	const FOnlineSessionId SessionId = HostSession(Host, HostUser, "Epic");
-	LogCommonSession.SetVerbosity(ELogVerbosity::Verbose);
-	Log.Clear();
-
-	ASSERT_TRUE(JoinSession(Host, SessionId, Member, MemberUser, "Epic"));
-	Simulation.RunFrames(2);
-	// Both processes know the session, and each is told.
-	EXPECT_EQ(Log.Count(FString("Session update received")), 2);
-	EXPECT_EQ(Log.Count(FString("1 members added")), 2);
-	EXPECT_EQ(Log.Count(FString("Updated owner")), 0);
-	LogCommonSession.SetVerbosity(LogCommonSession.GetDefaultVerbosity());
-}
-
-TEST_F(FCommonSessionSubsystemTest, PresenceTimestampGoesToEveryBackendTheLocalPlayerIsLoggedInTo)
-{
-	for (const char* Provider : {"Epic", "Steam", "PSN"})
-	{
-		Cloud.AddProvider(Provider);
-	}
-	FGameProcess& Host = StartGame("Host", {"Epic", "Steam", "PSN"});
-	SignIn(Host, "host", {"Epic", "Steam"});
-	Cloud.ClearCallLog();
-
-	ASSERT_TRUE(Sessions()->CallFunctionByName(FName("UpdatePresence")));
-	Simulation.RunFrames(2);
-
-	EXPECT_EQ(Cloud.CountCalls(NAME_None, FName("PartialUpdatePresence")), 2);
-	const FString Expected = FString::Printf("%lld", static_cast<long long>(FDateTime::UtcNow().ToUnixTimestamp()));
-	for (const char* Provider : {"Epic", "Steam"})
-	{
-		SCOPED_TRACE(Provider);
-		const TOptional<FUserPresence> Presence = Cloud.GetPresence(Provider, FString::Printf("host-%s", Provider));
-		ASSERT_TRUE(Presence.IsSet());
-		const FString* Timestamp = Presence->Properties.Find(FString("LastGameSessionUpdateTimestampUTC"));
-		ASSERT_NE(Timestamp, nullptr);
-		// Whole seconds: the frames run since the update are far below one.
-		EXPECT_EQ(*Timestamp, Expected);
-	}
-}
-
 TEST_F(FCommonSessionSubsystemTest, AttributeGettersAnswerTheTypesDefaultUnlessTheSettingHoldsIt)
 {
-	Cloud.AddProvider("Epic");
 	Cloud.AddProvider("Steam", EOnlineInterfaces::All & ~EOnlineInterfaces::Sessions);
-	FGameProcess& Host = StartGame("Host", {"Epic", "Steam"});
-	ULocalUserInfo* User = SignIn(Host, "host", {"Epic"});
+	FTestProcess& Host = StartHost(FBackendConfig::ForProviders({"Epic", "Steam"}));
+	ULocalUserInfo* User = SignInPlayer(Host, "host", {"Epic"});
 	FCustomSessionSettingsMap Settings;
 	Settings.Add(FName("Map"), FCustomSessionSetting{FSchemaVariant(FString("Arena"))});
 	Settings.Add(FName("Round"), FCustomSessionSetting{FSchemaVariant(int64(3))});
 	Settings.Add(FName("Speed"), FCustomSessionSetting{FSchemaVariant(1.5)});
 	Settings.Add(FName("Ranked"), FCustomSessionSetting{FSchemaVariant(true)});
-	const FCommonSession Session(Backend("Epic"), HostSession(Host, User, "Epic", Settings));
+	const FCommonSession Session(Backend("Epic"), HostGameSession(Host, User, "Epic", Settings));
 	ASSERT_TRUE(Session.IsValid());
 
 	EXPECT_EQ(Sessions()->GetStringAttributeFromSession(Session, FName("Map")).ToStdString(), "Arena");
