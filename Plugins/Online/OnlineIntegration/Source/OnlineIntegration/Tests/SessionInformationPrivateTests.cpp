@@ -1,4 +1,13 @@
-#include "SessionInformationTestSupport.h"
+#include "OnlineIntegrationTestSupport/SessionInformationTest.h"
+
+#include "CommonSessionSubsystem.h"
+#include "Engine/World.h"
+#include "GameFramework/PlayerState.h"
+#include "LocalUserInfoPrivate.h"
+#include "OnlineIntegrationBackend.h"
+#include "OnlineSessionBackendLink.h"
+#include "SessionInformationPrivate.h"
+#include "SessionMemberInformation.h"
 
 #include "MVVMTestProbe.h"
 
@@ -22,7 +31,7 @@ class SessionInformationPrivate : public FSessionInformationTest
 protected:
 	void SetUp() override
 	{
-		Host = StartPlayer("Host", "HostPlayer");
+		Host = StartPlayer(true, "Host");
 		SessionId = HostSession(Host, Settings({{"Map", "Arena"}, {"Mode", int64(2)}}), 8);
 	}
 
@@ -32,11 +41,11 @@ protected:
 
 TEST_F(SessionInformationPrivate, AdoptingTheMainSessionPlacesItsOwnerAsHostAndAppliesTheSnapshot)
 {
-	USessionInformationPrivate* Information = NewObject<USessionInformationPrivate>(Sessions());
+	USessionInformationPrivate* Information = NewObject<USessionInformationPrivate>(Sessions(Host));
 	Host.User->SetGameSession(Information);
 	FFieldNotificationProbe Probe(Information);
-	UOnlineSessionBackendLink* Link = Sessions()->CreateSessionBackendLink(SessionId);
-	const TSharedPtr<const ISession> Session = SessionsOf("Epic")->GetSessionById(FGetSessionById::Params{SessionId}).GetOkValue().Session;
+	UOnlineSessionBackendLink* Link = Sessions(Host)->CreateSessionBackendLink(SessionId);
+	const TSharedPtr<const ISession> Session = SessionsOf(Host)->GetSessionById(FGetSessionById::Params{SessionId}).GetOkValue().Session;
 
 	Information->AddSessionBackend(Link, true, Session);
 	Information->AddSessionBackend(Link, true, Session);
@@ -45,7 +54,7 @@ TEST_F(SessionInformationPrivate, AdoptingTheMainSessionPlacesItsOwnerAsHostAndA
 	EXPECT_EQ(Probe.Count("Backends"), 1) << "the second adoption of the same link changes nothing";
 	EXPECT_EQ(Link->GetOnlineSession(), Information);
 	EXPECT_EQ(Information->GetSessionBackend(), Link);
-	EXPECT_EQ(Information->GetSessionBackendLink(Backend("Epic")), Link);
+	EXPECT_EQ(Information->GetSessionBackendLink(BackendOf(Host)), Link);
 	EXPECT_EQ(Information->GetNumMaxConnections(), 8);
 	FCustomOnlineSessionSetting Map;
 	ASSERT_TRUE(Information->GetCustomSetting(FName("Map"), Map));
@@ -57,30 +66,30 @@ TEST_F(SessionInformationPrivate, AdoptingTheMainSessionPlacesItsOwnerAsHostAndA
 	USessionMemberInformation* HostMember = Information->GetMembers()[0];
 	EXPECT_EQ(Information->GetHost(), HostMember);
 	EXPECT_EQ(HostMember->GetOnlineUserInfo(), Host.User->GetOnlineUserInfo());
-	EXPECT_EQ(Information->FindMember(AccountId("HostPlayer")), HostMember);
+	EXPECT_EQ(Information->FindMember(AccountOf(Host)), HostMember);
 	EXPECT_TRUE(Host.User->IsSessionHost());
 
 	const FCommonSession Handle = Information->GetSessionHandle();
 	EXPECT_EQ(Handle.GetSessionId(), SessionId);
-	EXPECT_EQ(Handle.GetBackend(), Backend("Epic"));
+	EXPECT_EQ(Handle.GetBackend(), BackendOf(Host));
 
 	// The recent-players timer is set once, on the game instance, whatever the snapshots.
 	Information->UpdateFromOnlineSession(Session.ToSharedRef(), Link);
-	EXPECT_EQ(Game()->GetTimerManager().GetNumTimers(), 1);
+	EXPECT_EQ(Host.Process->GetGameInstance()->GetTimerManager().GetNumTimers(), 1);
 }
 
 TEST_F(SessionInformationPrivate, MirrorLinksAreAdoptedWithoutASnapshot)
 {
-	USessionInformationPrivate* Information = NewObject<USessionInformationPrivate>(Sessions());
+	USessionInformationPrivate* Information = NewObject<USessionInformationPrivate>(Sessions(Host));
 	Host.User->SetGameSession(Information);
-	UOnlineSessionBackendLink* Link = Sessions()->CreateSessionBackendLink(SessionId);
+	UOnlineSessionBackendLink* Link = Sessions(Host)->CreateSessionBackendLink(SessionId);
 	Information->AddSessionBackend(Link, false, nullptr);
 	EXPECT_EQ(Information->GetBackends().Num(), 1);
 	EXPECT_EQ(Link->GetOnlineSession(), Information);
 	EXPECT_EQ(Information->GetSessionBackend(), nullptr);
 	EXPECT_TRUE(Information->GetMembers().IsEmpty());
 	EXPECT_FALSE(Information->GetSessionHandle().IsValid());
-	EXPECT_EQ(Game()->GetTimerManager().GetNumTimers(), 0);
+	EXPECT_EQ(Host.Process->GetGameInstance()->GetTimerManager().GetNumTimers(), 0);
 
 	// A main session without its session object is refused, with a line.
 	Information->AddSessionBackend(Link, true, nullptr);
@@ -96,14 +105,14 @@ TEST_F(SessionInformationPrivate, UpdatesPlaceJoinedMembersRemoveLeftOnesAndKeep
 	FFieldNotificationProbe Probe(Information);
 
 	FSessionUpdate Joined;
-	Joined.AddedSessionMembers.Add(AccountId("Guest"));
-	Joined.OwnerAccountId = AccountId("Guest");
-	Information->HandleSessionUpdated(Joined, Backend("Epic"));
+	Joined.AddedSessionMembers.Add(AccountId("Epic", "Guest"));
+	Joined.OwnerAccountId = AccountId("Epic", "Guest");
+	Information->HandleSessionUpdated(Joined, BackendOf(Host));
 	Simulation.RunFrames(5);
 	ASSERT_EQ(Information->GetMembers().Num(), 2);
-	USessionMemberInformation* Guest = Information->FindMember(AccountId("Guest"));
+	USessionMemberInformation* Guest = Information->FindMember(AccountId("Epic", "Guest"));
 	ASSERT_NE(Guest, nullptr);
-	EXPECT_EQ(Information->FindMemberIndex(AccountId("Guest")), 1);
+	EXPECT_EQ(Information->FindMemberIndex(AccountId("Epic", "Guest")), 1);
 	EXPECT_EQ(Information->GetHost(), HostMember) << "an owner change is not applied";
 	EXPECT_EQ(Probe.Count("CustomSettings"), 0);
 	EXPECT_EQ(Probe.Count("NumMaxConnections"), 0);
@@ -112,12 +121,12 @@ TEST_F(SessionInformationPrivate, UpdatesPlaceJoinedMembersRemoveLeftOnesAndKeep
 	Probe.Reset();
 	FSessionUpdate Left;
 	Left.RemovedSessionMembers.Add(FAccountId(EOnlineServices::Epic, 0xFFFFF));
-	Left.RemovedSessionMembers.Add(AccountId("Guest"));
-	Information->HandleSessionUpdated(Left, Backend("Epic"));
+	Left.RemovedSessionMembers.Add(AccountId("Epic", "Guest"));
+	Information->HandleSessionUpdated(Left, BackendOf(Host));
 	EXPECT_EQ(Probe.Count("Members"), 2);
 	ASSERT_EQ(Information->GetMembers().Num(), 1);
 	EXPECT_EQ(Information->GetMembers()[0], HostMember);
-	EXPECT_EQ(Information->FindMemberIndex(AccountId("Guest")), INDEX_NONE);
+	EXPECT_EQ(Information->FindMemberIndex(AccountId("Epic", "Guest")), INDEX_NONE);
 }
 
 TEST_F(SessionInformationPrivate, UpdateSettingsChangesAreAnnouncedRemovedAddedUpdatedThenOnce)
@@ -153,7 +162,7 @@ TEST_F(SessionInformationPrivate, UpdateSettingsChangesAreAnnouncedRemovedAddedU
 	Changes.ChangedCustomSettings = Settings({{"Mode", int64(3)}});
 	Changes.RemovedCustomSettings.Add(FName("Map"));
 	Changes.NumMaxConnections = 12;
-	Information->HandleSessionUpdated(Update, Backend("Epic"));
+	Information->HandleSessionUpdated(Update, BackendOf(Host));
 
 	EXPECT_EQ(Order, (TArray<FString>{"removed Map", "added Ranked", "updated Mode=Int64:3"}));
 	EXPECT_EQ(Probe.Count("CustomSettings"), 1);
@@ -167,7 +176,7 @@ TEST_F(SessionInformationPrivate, UpdateSettingsChangesAreAnnouncedRemovedAddedU
 	Information->RemoveOnSessionAttributesAddedDelegate(FDelegateHandle());
 	Update.SessionSettingsChanges->RemovedCustomSettings.Reset();
 	Update.SessionSettingsChanges->AddedCustomSettings = Settings({{"Extra", int64(1)}});
-	Information->HandleSessionUpdated(Update, Backend("Epic"));
+	Information->HandleSessionUpdated(Update, BackendOf(Host));
 	EXPECT_TRUE(Order.IsEmpty());
 	EXPECT_EQ(Probe.Count("CustomSettings"), 1) << "the new setting is still announced as a field change";
 	EXPECT_EQ(Probe.Count("NumMaxConnections"), 0);
@@ -179,14 +188,14 @@ TEST_F(SessionInformationPrivate, RefreshQueuesTheInformationAndAppliesTheSessio
 	// A local change the services never saw: the refresh's snapshot puts the services' value back.
 	FSessionUpdate Local;
 	Local.SessionSettingsChanges.Emplace().NumMaxConnections = 99;
-	Information->HandleSessionUpdated(Local, Backend("Epic"));
+	Information->HandleSessionUpdated(Local, BackendOf(Host));
 	ASSERT_EQ(Information->GetNumMaxConnections(), 99);
 
 	FFieldNotificationProbe Probe(Information);
 	Cloud.HoldCalls(FName("Epic"), FName("FindSessions"));
 	Information->RefreshCachedData(FDateTime());
 	EXPECT_EQ(Probe.Count("LastUpdateTimestampUtc"), 0) << "the stored time again";
-	EXPECT_TRUE(Sessions()->GetSessionDataUpdateQueue().Contains(Information));
+	EXPECT_TRUE(Sessions(Host)->GetSessionDataUpdateQueue().Contains(Information));
 	const TArray<FOnlineCallRecord> Finds = Cloud.FindCalls(FName("Epic"), FName("FindSessions"));
 	ASSERT_EQ(Finds.Num(), 1);
 	EXPECT_TRUE(Finds[0].Params.Contains("MaxResults=1")) << *Finds[0].Params;
@@ -198,7 +207,7 @@ TEST_F(SessionInformationPrivate, RefreshQueuesTheInformationAndAppliesTheSessio
 	EXPECT_EQ(Information->GetNumMaxConnections(), 8);
 
 	// A failed look-up changes nothing; a new time is stored and announced.
-	Information->HandleSessionUpdated(Local, Backend("Epic"));
+	Information->HandleSessionUpdated(Local, BackendOf(Host));
 	Cloud.FailCalls(FName("Epic"), FName("FindSessions"), Errors::NotFound());
 	const FDateTime Later(2026, 12, 19);
 	Information->RefreshCachedData(Later);
@@ -216,15 +225,15 @@ TEST_F(SessionInformationPrivate, RefreshQueuesTheInformationAndAppliesTheSessio
 
 TEST_F(SessionInformationPrivate, HostUserBeforeTheOwnerIsPlacedThenTheOwnersMember)
 {
-	USessionInformationPrivate* Information = NewObject<USessionInformationPrivate>(Sessions());
+	USessionInformationPrivate* Information = NewObject<USessionInformationPrivate>(Sessions(Host));
 	Host.User->SetGameSession(Information);
 	Information->SetHostUser(Host.User->GetOnlineUserInfo());
 	USessionMemberInformation* Early = Information->GetHost();
 	ASSERT_NE(Early, nullptr);
 	EXPECT_TRUE(Information->GetMembers().IsEmpty()) << "the early host is not a member";
 
-	const TSharedPtr<const ISession> Session = SessionsOf("Epic")->GetSessionById(FGetSessionById::Params{SessionId}).GetOkValue().Session;
-	Information->AddSessionBackend(Sessions()->CreateSessionBackendLink(SessionId), true, Session);
+	const TSharedPtr<const ISession> Session = SessionsOf(Host)->GetSessionById(FGetSessionById::Params{SessionId}).GetOkValue().Session;
+	Information->AddSessionBackend(Sessions(Host)->CreateSessionBackendLink(SessionId), true, Session);
 	ASSERT_EQ(Information->GetMembers().Num(), 1);
 	EXPECT_EQ(Information->GetHost(), Information->GetMembers()[0]);
 	EXPECT_NE(Information->GetHost(), Early);
@@ -243,13 +252,13 @@ TEST_F(SessionInformationPrivate, AnInformationNothingHoldsGoesWithItsLinksAndTi
 	USessionInformationPrivate* Information = AdoptSession(Host, SessionId);
 	const TWeakObjectPtr<USessionInformation> Weak(Information);
 	const TWeakObjectPtr<UOnlineSessionBackendLink> WeakLink(Information->GetSessionBackend());
-	ASSERT_EQ(Game()->GetTimerManager().GetNumTimers(), 1);
+	ASSERT_EQ(Host.Process->GetGameInstance()->GetTimerManager().GetNumTimers(), 1);
 
 	Host.User->SetGameSession(nullptr);
 	Simulation.RunFrames(1);
 	EXPECT_FALSE(Weak.IsValid()) << "its links refer back to it weakly";
 	EXPECT_FALSE(WeakLink.IsValid());
-	EXPECT_EQ(Sessions()->FindSessionBackendLink(SessionId), nullptr);
+	EXPECT_EQ(Sessions(Host)->FindSessionBackendLink(SessionId), nullptr);
 	RunSeconds(10.5f);
-	EXPECT_EQ(Game()->GetTimerManager().GetNumTimers(), 0);
+	EXPECT_EQ(Host.Process->GetGameInstance()->GetTimerManager().GetNumTimers(), 0);
 }

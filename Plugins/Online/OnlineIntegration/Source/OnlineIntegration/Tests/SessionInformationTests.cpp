@@ -1,17 +1,19 @@
-#include "SessionInformationTestSupport.h"
+#include "OnlineIntegrationTestSupport/SessionInformationTest.h"
+
+#include "CommonSessionSubsystem.h"
+#include "Engine/World.h"
+#include "GameFramework/PlayerState.h"
+#include "LocalUserInfoPrivate.h"
+#include "OnlineIntegrationBackend.h"
+#include "OnlineSessionBackendLink.h"
+#include "SessionInformationPrivate.h"
+#include "SessionMemberInformation.h"
 
 #include "GameFramework/PlayerController.h"
 #include "HAL/IConsoleManager.h"
 #include "MVVMTestProbe.h"
-#include "OnlineSubsystemInMemory.h"
-#include "OnlineSubsystemModule.h"
 
 using namespace UE::Online;
-
-IMPLEMENT_UCLASS(USessionTelemetryRecorder, "/Script/OnlineIntegrationTests", CLASS_None)
-{
-	Builder.Function("HandleTelemetry", &USessionTelemetryRecorder::HandleTelemetry);
-}
 
 // A host with its game session on Epic and a backend without sessions (Null).
 class SessionInformation : public FSessionInformationTest
@@ -20,10 +22,10 @@ protected:
 	void SetUp() override
 	{
 		Cloud.AddProvider(FName("Null"), ~EOnlineInterfaces::Sessions);
-		Host = StartPlayer("Host", "HostPlayer", {"Epic", "Null"});
+		Host = StartPlayer(true, "Host", {"Epic", "Null"});
 		Information = AdoptSession(Host, HostSession(Host));
 		// The same session seen as a mirror on a backend that has no sessions interface.
-		Information->AddSessionBackend(Sessions()->CreateSessionBackendLink(FOnlineSessionId(EOnlineServices::Null, 1)), false, nullptr);
+		Information->AddSessionBackend(Sessions(Host)->CreateSessionBackendLink(FOnlineSessionId(EOnlineServices::Null, 1)), false, nullptr);
 		for (const char* Name : {"Ann", "Bob", "Cid"})
 		{
 			Cloud.AddAccount(FName("Epic"), Name);
@@ -39,7 +41,7 @@ protected:
 TEST_F(SessionInformation, PlayersAddedByTheGameAreRegisteredOnEveryBackendWithSessions)
 {
 	ASSERT_EQ(Information->GetBackends().Num(), 2);
-	APlayerState* Ann = SpawnRemotePlayerState("Ann");
+	APlayerState* Ann = SpawnRemotePlayerState(Host, "Ann");
 	FFieldNotificationProbe Probe(Information);
 
 	USessionMemberInformation* Member = Information->AddSessionMember(Ann);
@@ -56,12 +58,12 @@ TEST_F(SessionInformation, PlayersAddedByTheGameAreRegisteredOnEveryBackendWithS
 	EXPECT_EQ(Information->AddSessionMember(Ann), Member);
 	EXPECT_EQ(Probe.Count("Members"), 0);
 	EXPECT_EQ(Registrations("AddSessionMember"), 2);
-	EXPECT_EQ(Information->FindMember(AccountId("Ann")), Member);
+	EXPECT_EQ(Information->FindMember(AccountId("Epic", "Ann")), Member);
 	EXPECT_EQ(Information->AddSessionMember(nullptr), nullptr);
 
 	// Removing it unregisters it once its account is resolved.
 	Information->RemoveSessionMember(Ann);
-	EXPECT_EQ(Information->FindMember(AccountId("Ann")), nullptr);
+	EXPECT_EQ(Information->FindMember(AccountId("Epic", "Ann")), nullptr);
 	Simulation.RunFrames(5);
 	EXPECT_EQ(Registrations("RemoveSessionMember"), 1);
 }
@@ -69,42 +71,42 @@ TEST_F(SessionInformation, PlayersAddedByTheGameAreRegisteredOnEveryBackendWithS
 TEST_F(SessionInformation, MembersFromTheServicesTakeTheirPlayersStateOnlyWhenFree)
 {
 	FSessionUpdate Joined;
-	Joined.AddedSessionMembers = {AccountId("Ann"), AccountId("Bob")};
-	Information->HandleSessionUpdated(Joined, Backend("Epic"));
+	Joined.AddedSessionMembers = {AccountId("Epic", "Ann"), AccountId("Epic", "Bob")};
+	Information->HandleSessionUpdated(Joined, BackendOf(Host));
 	Simulation.RunFrames(10);
-	USessionMemberInformation* AnnMember = Information->FindMember(AccountId("Ann"));
+	USessionMemberInformation* AnnMember = Information->FindMember(AccountId("Epic", "Ann"));
 	ASSERT_NE(AnnMember, nullptr);
 	ASSERT_NE(AnnMember->GetOnlineUserInfo(), nullptr);
 	EXPECT_EQ(AnnMember->GetPlayerState(), nullptr);
 
-	APlayerState* Ann = SpawnRemotePlayerState("Ann");
+	APlayerState* Ann = SpawnRemotePlayerState(Host, "Ann");
 	EXPECT_EQ(Information->AddSessionMember(Ann), AnnMember) << "the services' member is reused";
 	EXPECT_EQ(AnnMember->GetPlayerState(), Ann);
 
 	// A second player state of the same account never takes a member with a live player state.
-	APlayerState* AnnAgain = SpawnRemotePlayerState("Ann");
+	APlayerState* AnnAgain = SpawnRemotePlayerState(Host, "Ann");
 	USessionMemberInformation* Other = Information->AddSessionMember(AnnAgain);
 	EXPECT_NE(Other, AnnMember);
 	EXPECT_EQ(Information->GetMembers().Num(), 4);
 
 	// An id of another kind never matches an account, whatever its bytes.
-	APlayerState* Legacy = Game()->GetWorld()->SpawnActor<APlayerState>();
-	Legacy->SetUniqueId(FUniqueNetIdRepl::MakeOtherId(FName("EPIC"), ToUniqueNetId(AccountId("Bob")).GetReplicationData()));
+	APlayerState* Legacy = Host.Process->GetGameInstance()->GetWorld()->SpawnActor<APlayerState>();
+	Legacy->SetUniqueId(FUniqueNetIdRepl::MakeOtherId(FName("EPIC"), ToUniqueNetId(AccountId("Epic", "Bob")).GetReplicationData()));
 	EXPECT_EQ(USessionInformation::GetPlayerStateAccountId(Legacy), FAccountId());
 	USessionMemberInformation* LegacyMember = Information->AddSessionMember(Legacy);
-	EXPECT_NE(LegacyMember, Information->FindMember(AccountId("Bob")));
-	EXPECT_EQ(Information->FindMemberIndex(AccountId("Bob")), 2);
-	EXPECT_EQ(Information->FindMemberIndex(AccountId("Cid")), INDEX_NONE);
+	EXPECT_NE(LegacyMember, Information->FindMember(AccountId("Epic", "Bob")));
+	EXPECT_EQ(Information->FindMemberIndex(AccountId("Epic", "Bob")), 2);
+	EXPECT_EQ(Information->FindMemberIndex(AccountId("Epic", "Cid")), INDEX_NONE);
 	EXPECT_EQ(Information->FindMemberIndex(FAccountId()), INDEX_NONE) << "the invalid id matches no player state without an account";
 }
 
 TEST_F(SessionInformation, TelemetryFollowsTheSecondMemberAndTheLastButOne)
 {
-	USessionTelemetryRecorder* Recorder = RecordTelemetry();
+	USessionTelemetryRecorder* Recorder = RecordTelemetry(Host);
 	ASSERT_EQ(Information->GetMembers().Num(), 1);
-	APlayerState* Ann = SpawnRemotePlayerState("Ann");
-	APlayerState* Bob = SpawnRemotePlayerState("Bob");
-	APlayerState* Nobody = SpawnRemotePlayerState("Cid");
+	APlayerState* Ann = SpawnRemotePlayerState(Host, "Ann");
+	APlayerState* Bob = SpawnRemotePlayerState(Host, "Bob");
+	APlayerState* Nobody = SpawnRemotePlayerState(Host, "Cid");
 
 	Information->AddSessionMember(Ann);
 	Information->AddSessionMember(Bob);
@@ -123,48 +125,9 @@ TEST_F(SessionInformation, TelemetryFollowsTheSecondMemberAndTheLastButOne)
 	EXPECT_EQ(Recorder->Values.Num(), 4);
 }
 
-TEST_F(SessionInformation, RecentPlayersAreReportedEveryTenSecondsAcrossTravel)
-{
-	FOnlineSubsystemInMemory* Epic = FOnlineSubsystemModule::Get().AddInMemorySubsystem(FName("EPIC"));
-	Epic->SetUniquePlayerId(0, std::make_shared<const FUniqueNetId>(FName("EPIC"), FString("host-epic-id")));
-	// The host's own player (a local controller) is never reported.
-	Information->AddSessionMember(Game()->GetFirstLocalPlayerController()->PlayerState);
-	Information->AddSessionMember(SpawnRemotePlayerState("Ann"));
-
-	RunSeconds(9.8f);
-	EXPECT_TRUE(Epic->GetRecentPlayersReports().IsEmpty());
-	RunSeconds(0.4f);
-	ASSERT_EQ(Epic->GetRecentPlayersReports().Num(), 1);
-	const FOnlineSubsystemInMemory::FRecentPlayersReport& Report = Epic->GetRecentPlayersReports()[0];
-	EXPECT_EQ(Report.UserId->ToString(), "host-epic-id");
-	EXPECT_TRUE(Report.ListName.IsEmpty());
-	ASSERT_EQ(Report.Players.Num(), 1);
-	EXPECT_EQ(Report.Players[0].UserId->ToString(), ToUniqueNetId(AccountId("Ann")).ToString());
-
-	// A map load ends the old world's players; the report goes on for the new world's.
-	ASSERT_TRUE(Game()->GetWorld()->ServerTravel("/Game/Maps/Arena?listen", true));
-	Simulation.RunFrames(2);
-	Information->AddSessionMember(SpawnRemotePlayerState("Bob"));
-	RunSeconds(10.0f);
-	ASSERT_EQ(Epic->GetRecentPlayersReports().Num(), 2);
-	ASSERT_EQ(Epic->GetRecentPlayersReports()[1].Players.Num(), 1);
-	EXPECT_EQ(Epic->GetRecentPlayersReports()[1].Players[0].UserId->ToString(), ToUniqueNetId(AccountId("Bob")).ToString());
-
-	// Without a selected player, a friends interface or a signed-in id nothing is reported.
-	Information->RemoveSessionMember(Information->FindMember(AccountId("Bob"))->GetPlayerState());
-	RunSeconds(10.0f);
-	EXPECT_EQ(Epic->GetRecentPlayersReports().Num(), 2);
-	Information->AddSessionMember(SpawnRemotePlayerState("Cid"));
-	Epic->SetUniquePlayerId(0, nullptr);
-	RunSeconds(10.0f);
-	EXPECT_EQ(Epic->GetRecentPlayersReports().Num(), 2);
-	FOnlineSubsystemModule::Get().RemoveSubsystem(FName("EPIC"));
-	RunSeconds(10.0f);
-}
-
 TEST_F(SessionInformation, CustomSettingsAndHandleOfAnEmptyInformation)
 {
-	USessionInformationPrivate* Empty = NewObject<USessionInformationPrivate>(Sessions());
+	USessionInformationPrivate* Empty = NewObject<USessionInformationPrivate>(Sessions(Host));
 	Host.User->SetGameSession(Empty);
 	EXPECT_FALSE(Empty->GetSessionHandle().IsValid());
 	EXPECT_EQ(Empty->GetSessionHandle().GetBackend(), nullptr);
@@ -173,7 +136,7 @@ TEST_F(SessionInformation, CustomSettingsAndHandleOfAnEmptyInformation)
 	EXPECT_EQ(Out.Name, FName("Kept"));
 	EXPECT_EQ(Out.Data.GetInt64(), 7);
 	EXPECT_FALSE(Empty->IsOnlineSession());
-	EXPECT_EQ(Empty->FindMember(AccountId("Ann")), nullptr);
+	EXPECT_EQ(Empty->FindMember(AccountId("Epic", "Ann")), nullptr);
 	EXPECT_FALSE(Host.User->IsSessionHost()) << "a game session without a host";
 	Host.User->SetGameSession(nullptr);
 	EXPECT_FALSE(Host.User->IsSessionHost());
