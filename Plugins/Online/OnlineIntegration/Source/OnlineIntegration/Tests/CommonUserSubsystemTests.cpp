@@ -733,3 +733,23 @@ TEST_F(CommonUserSubsystemQueue, SecondFinishOfASequenceIsIgnored)
 	EXPECT_EQ(Recorder->LoginProcessUpdates, (TArray<bool>{false, false, false}));
 	EXPECT_FALSE(Users()->IsProcessingAuthenticationSequences());
 }
+
+TEST_F(CommonUserSubsystemQueue, ShutdownCancelsTheRunningAndTheQueuedSequencesOnceEach)
+{
+	int32 Finishes[2] = {0, 0};
+	for (int32 User = 0; User < 2; ++User)
+	{
+		UOnlineAsyncOperation* Each = Sequence(User);
+		Each->AddOperationFinishedDelegate(FOnOnlineAsyncOperationFinishedDelegate::CreateLambda([&Finishes, User](UOnlineAsyncOperation*) { ++Finishes[User]; }));
+		Users()->EnqueueAuthenticationSequence(Each);
+	}
+	ASSERT_EQ(Cloud.NumHeldCalls("Epic", "Login"), 1);
+
+	StopProcess(Host());
+	EXPECT_EQ(Finishes[0], 1);
+	EXPECT_EQ(Finishes[1], 1);
+	// The login answering after the game has gone changes nothing.
+	Cloud.StopHolding();
+	EXPECT_EQ(Cloud.ReleaseHeldCalls(), 1);
+	EXPECT_EQ(Finishes[0], 1);
+}

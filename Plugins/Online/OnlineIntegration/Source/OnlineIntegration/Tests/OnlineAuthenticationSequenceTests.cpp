@@ -631,7 +631,8 @@ TEST_F(OnlineAuthenticationSequence, DestroyedWhileACallIsInFlightTheQueueMovesO
 	{
 		SCOPED_TRACE(Case.Name);
 		Events.Reset();
-		StartGame();
+		// Each case in a game of its own.
+		StartGame(FString::Printf("Game%d", static_cast<int32>(&Case - Cases)));
 		Cloud.HoldCalls(Case.Provider, Case.Call);
 		UOnlineAuthenticationSequence* Dead = Create(Case.Sequence, 0);
 		UOnlineAuthenticationSequence* Next = Create("EpicSignIn", 1);
