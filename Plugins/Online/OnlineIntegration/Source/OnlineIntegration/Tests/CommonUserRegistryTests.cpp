@@ -328,6 +328,34 @@ TEST_F(CommonUserSubsystemRegistry, QueryUserInfoRunsOncePerAccountAtATime)
 	EXPECT_TRUE(Log.Contains(LogCommonUserName, ELogVerbosity::Error, "QueryUserInfo called without a local user and a backend link of the registry"));
 }
 
+TEST_F(CommonUserSubsystemRegistry, QueryRunningAtShutdownEndsUnsucceeded)
+{
+	// Either part may be the one still running when the game ends; the services drop it then.
+	for (const char* Held : {"QueryUserAvatar", "QueryUserInfo"})
+	{
+		SCOPED_TRACE(Held);
+		if (!FindProcess(FString("Host")))
+		{
+			StartHost(FBackendConfig::ForProviders({"Epic"})).Enter();
+			User = Host().InitializeUser(0);
+			Host().SignIn(0, "Epic");
+		}
+		Cloud.HoldCalls("Epic", FName(Held));
+		UOnlineUserBackendLink* Link = Users()->GetOrCreateBackendLink(AccountId("Epic", "bob"));
+		const int64 BrokenBefore = FPromiseDiagnostics::GetBrokenPromiseCount();
+		TFuture<bool> Running = Users()->QueryUserInfo(User, Link);
+		Simulation.Tick();
+		ASSERT_FALSE(Running.IsReady());
+
+		StopProcess(Host());
+		ASSERT_TRUE(Running.IsReady());
+		EXPECT_FALSE(Running.Get());
+		Cloud.StopHolding();
+		EXPECT_EQ(Cloud.ReleaseHeldCalls(), 1);
+		EXPECT_EQ(FPromiseDiagnostics::GetBrokenPromiseCount(), BrokenBefore);
+	}
+}
+
 TEST_F(CommonUserSubsystemRegistry, AvatarProblemsKeepTheAvatarAndTheResult)
 {
 	FScopedTempDirectory Files;
@@ -339,7 +367,8 @@ TEST_F(CommonUserSubsystemRegistry, AvatarProblemsKeepTheAvatarAndTheResult)
 	{
 		const char* Name;
 		std::function<void(FOnlineCloudAccount&)> Setup;
-		bool bExpectTexture;
+		// A picture replaces the avatar; every problem keeps the one the link had.
+		bool bExpectNewTexture;
 		const char* Error;
 	};
 	const FCase Cases[] = {
@@ -351,6 +380,8 @@ TEST_F(CommonUserSubsystemRegistry, AvatarProblemsKeepTheAvatarAndTheResult)
 		{"avatar unreadable", [&](FOnlineCloudAccount& A) { A.Avatar(Jpeg()); Cloud.FailCalls("Epic", "GetUserAvatar", Errors::Unknown(), 1); }, false, "Failed to read player avatar after succesfully querying it from backend."},
 		{"avatar query failed", [&](FOnlineCloudAccount& A) { A.Avatar(Jpeg()); Cloud.FailCalls("Epic", "QueryUserAvatar", Errors::Unknown(), 1); }, false, nullptr},
 	};
+	FPlayerAvatar Earlier;
+	Earlier.Texture2D = Host().Keep(UTexture2D::CreateTransient(2, 2));
 	int32 Index = 0;
 	for (const FCase& Case : Cases)
 	{
@@ -360,13 +391,22 @@ TEST_F(CommonUserSubsystemRegistry, AvatarProblemsKeepTheAvatarAndTheResult)
 		FOnlineCloudAccount Account = Cloud.FindAccount("Epic", Name);
 		Case.Setup(Account);
 		UOnlineUserBackendLink* Link = Users()->GetOrCreateBackendLink(AccountId("Epic", *Name));
+		Cast<UOnlineUserBackendLinkPrivate>(Link)->SetAvatar(Earlier);
 		FLogCapture Capture;
 		TFuture<bool> Result = Users()->QueryUserInfo(User, Link);
 		Simulation.Tick();
 		ASSERT_TRUE(Result.IsReady());
 		EXPECT_TRUE(Result.Get());
 		EXPECT_EQ(Link->GetNickname(), Name);
-		EXPECT_EQ(Link->GetAvatar().Texture2D != nullptr, Case.bExpectTexture);
+		if (Case.bExpectNewTexture)
+		{
+			EXPECT_NE(Link->GetAvatar().Texture2D, nullptr);
+			EXPECT_NE(Link->GetAvatar().Texture2D, Earlier.Texture2D);
+		}
+		else
+		{
+			EXPECT_EQ(Link->GetAvatar().Texture2D, Earlier.Texture2D);
+		}
 		if (Case.Error)
 		{
 			EXPECT_TRUE(Capture.Contains(LogCommonUserName, ELogVerbosity::Error, Case.Error));

@@ -651,3 +651,76 @@ TEST_F(OnlineAuthenticationSequence, RestartTellsOnlyTheLatestStarter)
 	EXPECT_EQ(FirstStarter, 1);
 	EXPECT_EQ(SecondStarter, 1);
 }
+
+TEST_F(OnlineAuthenticationSequence, DestroyedWhileACallIsInFlightTheQueueMovesOn)
+{
+	enum class ERelease
+	{
+		Error,
+		Success,
+		Never
+	};
+	struct FCase
+	{
+		const char* Name;
+		const char* Sequence;
+		FName Provider;
+		FName Call;
+		ERelease Release;
+	};
+	const FCase Cases[] = {
+		{"login released with an error", "EpicSignIn", Epic, LoginCall, ERelease::Error},
+		{"login released with success", "EpicSignIn", Epic, LoginCall, ERelease::Success},
+		{"login held until after the queue moved on", "EpicSignIn", Epic, LoginCall, ERelease::Never},
+		{"token query released with an error", "BothSignIn", Steam, TokenCall, ERelease::Error},
+		{"token query released with success", "BothSignIn", Steam, TokenCall, ERelease::Success},
+		{"token query held until after the queue moved on", "BothSignIn", Steam, TokenCall, ERelease::Never},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		Events.Reset();
+		StartGame();
+		Cloud.HoldCalls(Case.Provider, Case.Call);
+		UOnlineAuthenticationSequence* Dead = Create(Case.Sequence, 0);
+		UOnlineAuthenticationSequence* Next = Create("EpicSignIn", 1);
+		int32 DeadFinishes = 0;
+		int32 NextFinishes = 0;
+		CountFinishes(Dead, DeadFinishes);
+		CountFinishes(Next, NextFinishes);
+		Users()->EnqueueAuthenticationSequence(Dead);
+		Users()->EnqueueAuthenticationSequence(Next);
+		ASSERT_TRUE(Simulation.RunUntil([&] { return Cloud.NumHeldCalls(Case.Provider, Case.Call) == 1; }));
+		ULocalUserInfo* DeadUser = Dead->GetLocalUser();
+		ASSERT_NE(DeadUser, nullptr);
+		ASSERT_EQ(DeadUser->GetPendingAuthenticationSequence(), Dead);
+
+		Dead->MarkAsGarbage();
+		Cloud.StopHolding();
+		if (Case.Release == ERelease::Error)
+		{
+			Cloud.ReleaseHeldCalls(Case.Provider, Case.Call, Errors::InvalidCreds());
+		}
+		else if (Case.Release == ERelease::Success)
+		{
+			Cloud.ReleaseHeldCalls(Case.Provider, Case.Call);
+		}
+		RunQueue();
+		EXPECT_EQ(DeadFinishes, 1);
+		EXPECT_EQ(NextFinishes, 1);
+		EXPECT_TRUE(Next->IsFinished());
+		EXPECT_EQ(Status(1, Epic), ECommonUserLoginStatus::LoggedIn);
+		EXPECT_EQ(Users()->GetPendingAuthenticationSequence(), nullptr);
+		EXPECT_EQ(DeadUser->GetPendingAuthenticationSequence(), nullptr);
+
+		// A completion that arrives after the queue moved on changes nothing.
+		Cloud.ReleaseHeldCalls(Case.Provider, Case.Call, Errors::InvalidCreds());
+		Simulation.RunFrames(3);
+		EXPECT_EQ(DeadFinishes, 1);
+		EXPECT_EQ(NextFinishes, 1);
+		EXPECT_FALSE(Dead->HasErrors());
+		EXPECT_TRUE(Events.IsEmpty());
+		EXPECT_FALSE(Users()->IsProcessingAuthenticationSequences());
+		EXPECT_EQ(Cloud.CountCalls(Epic, LoginCall, ProcessName), Case.Provider == Epic ? 2 : 1);
+	}
+}
