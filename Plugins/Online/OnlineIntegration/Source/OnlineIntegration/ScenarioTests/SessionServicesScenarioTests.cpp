@@ -252,3 +252,79 @@ TEST_F(SessionServicesScenario, DisconnectWithoutAFirstUserOnlyReturnsToTheDefau
 	EXPECT_TRUE(Host.GetGameInstance()->GetWorld()->URL.HasOption("closed"));
 	EXPECT_EQ(Cloud.CountCalls(NAME_None, FName("LeaveSession")), 0);
 }
+
+TEST_F(SessionServicesScenario, LeavingSurvivesEveryFaultOfItsTwoCalls)
+{
+	enum class EFault
+	{
+		FailRemoval,
+		FailLeave,
+		HoldRemovalThenRelease,
+		HoldLeaveForGood,
+		CompleteInCall
+	};
+	struct FCase
+	{
+		const char* Name;
+		EFault Fault;
+		// After the frames: whether the future is fulfilled, with which error id ("" for success),
+		// and whether the member is still in the session.
+		bool bReady;
+		const char* ErrorId;
+		bool bStillMember;
+	};
+	const FCase Cases[] = {
+		{"removal refused", EFault::FailRemoval, true, "", false},
+		{"leave refused", EFault::FailLeave, true, "Common.AccessDenied", false},
+		{"removal held, then released", EFault::HoldRemovalThenRelease, true, "", false},
+		{"leave held for good", EFault::HoldLeaveForGood, false, "", false},
+		{"both complete inside the call", EFault::CompleteInCall, true, "", false},
+	};
+	FTestProcess& Host = StartHost(FBackendConfig::ForProviders({"Epic"}));
+	ULocalUserInfo* HostUser = SignInPlayer(Host, "host", {"Epic"});
+	const FOnlineSessionId SessionId = HostGameSession(Host, HostUser, "Epic", FCustomSessionSettingsMap(), 16);
+	int32 MemberNumber = 0;
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		Cloud.ClearFailures();
+		Cloud.StopHolding();
+		Cloud.ReleaseHeldCalls();
+		Cloud.SetCallTiming("Epic", EOnlineCallTiming::NextTick);
+		FTestProcess& Member = StartClient(FBackendConfig::ForProviders({"Epic"}));
+		ULocalUserInfo* MemberUser = SignInPlayer(Member, *FString::Printf("member%d", ++MemberNumber), {"Epic"});
+		ASSERT_TRUE(JoinGameSession(Host, SessionId, Member, MemberUser, "Epic"));
+		const FString MemberAccount = FString::Printf("member%d-Epic", MemberNumber);
+		switch (Case.Fault)
+		{
+		case EFault::FailRemoval: Cloud.FailCalls("Epic", "RemoveSessionMember", Errors::AccessDenied(), -1, Member.GetName()); break;
+		case EFault::FailLeave: Cloud.FailCalls("Epic", "LeaveSession", Errors::AccessDenied(), -1, Member.GetName()); break;
+		case EFault::HoldRemovalThenRelease: Cloud.HoldCalls("Epic", "RemoveSessionMember", Member.GetName()); break;
+		case EFault::HoldLeaveForGood: Cloud.HoldCalls("Epic", "LeaveSession", Member.GetName()); break;
+		case EFault::CompleteInCall: Cloud.SetCallTiming("Epic", EOnlineCallTiming::InCall); break;
+		}
+
+		Member.Enter();
+		TFuture<TOnlineResult<FLeaveSession>> Left = Member.GetSubsystem<UCommonSessionSubsystem>()->DestroySession(MemberUser, NAME_GameSession, Member.Backend("Epic"));
+		EXPECT_EQ(Left.IsReady(), Case.Fault == EFault::CompleteInCall);
+		Simulation.RunFrames(3);
+		if (Case.Fault == EFault::HoldRemovalThenRelease)
+		{
+			EXPECT_FALSE(Left.IsReady());
+			EXPECT_EQ(Cloud.ReleaseHeldCalls("Epic", "RemoveSessionMember"), 1);
+			Simulation.RunFrames(3);
+		}
+		ASSERT_EQ(Left.IsReady(), Case.bReady);
+		if (Case.bReady)
+		{
+			const TOnlineResult<FLeaveSession>& Result = Left.Get();
+			EXPECT_EQ(Result.IsError() ? Result.GetErrorValue().GetErrorId().ToStdString() : std::string(), Case.ErrorId);
+		}
+		EXPECT_EQ(Cloud.GetSessionMembers("Epic", Cloud.GetSessions("Epic")[0]).Contains(MemberAccount), Case.bStillMember);
+		// The member's process goes with its call still held, if it is.
+		StopProcess(Member);
+		Simulation.RunFrames(1);
+	}
+	Cloud.StopHolding();
+	EXPECT_EQ(Cloud.GetSessionMembers("Epic", Cloud.GetSessions("Epic")[0]), TArray<FString>({FString("host-Epic")}));
+}
