@@ -1193,6 +1193,85 @@ void UCommonUserSubsystem::HandleUISessionJoinRequested(const FUISessionJoinRequ
 	}
 }
 
+// Privileges -------------------------------------------------------------------------------------
+
+ECommonUserPrivilege UCommonUserSubsystem::ConvertOnlineServicesPrivilege(EUserPrivileges Privilege)
+{
+	const uint8 Value = static_cast<uint8>(Privilege);
+	return Value < static_cast<uint8>(ECommonUserPrivilege::Invalid_Count) ? static_cast<ECommonUserPrivilege>(Value) : ECommonUserPrivilege::Invalid_Count;
+}
+
+EUserPrivileges UCommonUserSubsystem::ConvertOnlineServicesPrivilege(ECommonUserPrivilege Privilege)
+{
+	const uint8 Value = static_cast<uint8>(Privilege);
+	return Value < static_cast<uint8>(ECommonUserPrivilege::Invalid_Count) ? static_cast<EUserPrivileges>(Value) : static_cast<EUserPrivileges>(0);
+}
+
+ECommonUserPrivilegeResult UCommonUserSubsystem::ConvertOnlineServicesPrivilegeResult(EUserPrivileges Privilege, EPrivilegeResults Results)
+{
+	if (Results == EPrivilegeResults::NoFailures)
+	{
+		return ECommonUserPrivilegeResult::Available;
+	}
+	if (EnumHasAnyFlags(Results, EPrivilegeResults::UserNotFound | EPrivilegeResults::UserNotLoggedIn))
+	{
+		return ECommonUserPrivilegeResult::UserNotLoggedIn;
+	}
+	if (EnumHasAnyFlags(Results, EPrivilegeResults::RequiredPatchAvailable | EPrivilegeResults::RequiredSystemUpdate))
+	{
+		return ECommonUserPrivilegeResult::VersionOutdated;
+	}
+	if (EnumHasAnyFlags(Results, EPrivilegeResults::AgeRestrictionFailure))
+	{
+		return ECommonUserPrivilegeResult::AgeRestricted;
+	}
+	if (EnumHasAnyFlags(Results, EPrivilegeResults::AccountTypeFailure))
+	{
+		return ECommonUserPrivilegeResult::AccountTypeRestricted;
+	}
+	if (EnumHasAnyFlags(Results, EPrivilegeResults::NetworkConnectionUnavailable))
+	{
+		return ECommonUserPrivilegeResult::NetworkConnectionUnavailable;
+	}
+	if (EnumHasAnyFlags(Results, EPrivilegeResults::ChatRestriction | EPrivilegeResults::UGCRestriction | EPrivilegeResults::OnlinePlayRestricted))
+	{
+		return ECommonUserPrivilegeResult::AccountUseRestricted;
+	}
+	return ECommonUserPrivilegeResult::PlatformFailure;
+}
+
+FText UCommonUserSubsystem::GetPrivilegeDescription(ECommonUserPrivilege Privilege) const
+{
+	switch (Privilege)
+	{
+	case ECommonUserPrivilege::CanPlay: return NSLOCTEXT("CommonUser", "PrivilegeCanPlay", "play the game");
+	case ECommonUserPrivilege::CanPlayOnline: return NSLOCTEXT("CommonUser", "PrivilegeCanPlayOnline", "play online");
+	case ECommonUserPrivilege::CanCommunicateViaTextOnline: return NSLOCTEXT("CommonUser", "PrivilegeCanCommunicateViaTextOnline", "communicate with text");
+	case ECommonUserPrivilege::CanCommunicateViaVoiceOnline: return NSLOCTEXT("CommonUser", "PrivilegeCanCommunicateViaVoiceOnline", "communicate with voice");
+	case ECommonUserPrivilege::CanUseUserGeneratedContent: return NSLOCTEXT("CommonUser", "PrivilegeCanUseUserGeneratedContent", "access user content");
+	case ECommonUserPrivilege::CanUseCrossPlay: return NSLOCTEXT("CommonUser", "PrivilegeCanUseCrossPlay", "play with other platforms");
+	case ECommonUserPrivilege::Invalid_Count: break;
+	}
+	return NSLOCTEXT("CommonUser", "PrivilegeInvalid", "");
+}
+
+FText UCommonUserSubsystem::GetPrivilegeResultDescription(ECommonUserPrivilegeResult Result) const
+{
+	switch (Result)
+	{
+	case ECommonUserPrivilegeResult::Unknown: return NSLOCTEXT("CommonUser", "ResultUnknown", "Unknown if the user is allowed");
+	case ECommonUserPrivilegeResult::Available: return NSLOCTEXT("CommonUser", "ResultAvailable", "The user is allowed");
+	case ECommonUserPrivilegeResult::UserNotLoggedIn: return NSLOCTEXT("CommonUser", "ResultUserNotLoggedIn", "The user must login");
+	case ECommonUserPrivilegeResult::VersionOutdated: return NSLOCTEXT("CommonUser", "VersionOutdated", "The game or hardware needs to be updated");
+	case ECommonUserPrivilegeResult::NetworkConnectionUnavailable: return NSLOCTEXT("CommonUser", "ResultNetworkConnectionUnavailable", "A network connection is required");
+	case ECommonUserPrivilegeResult::AgeRestricted: return NSLOCTEXT("CommonUser", "ResultAgeRestricted", "This age restricted account is not allowed");
+	case ECommonUserPrivilegeResult::AccountTypeRestricted: return NSLOCTEXT("CommonUser", "ResultAccountTypeRestricted", "This account type does not have access");
+	case ECommonUserPrivilegeResult::AccountUseRestricted: return NSLOCTEXT("CommonUser", "ResultAccountUseRestricted", "This account is not allowed");
+	case ECommonUserPrivilegeResult::PlatformFailure: return NSLOCTEXT("CommonUser", "ResultPlatformFailure", "Not allowed");
+	}
+	return NSLOCTEXT("CommonUser", "ResultInvalid", "");
+}
+
 // Statistics from gameplay events ------------------------------------------------------------------
 
 namespace

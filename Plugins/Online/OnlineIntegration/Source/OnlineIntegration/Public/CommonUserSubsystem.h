@@ -91,7 +91,21 @@ public:
 	virtual FInputDeviceId GetPrimaryInputDeviceForPlatformUser(FPlatformUserId PlatformUser) const;
 	// Always false.
 	virtual bool ShouldWaitForStartInput() const;
-	// GetPrivilegeDescription and GetPrivilegeResultDescription join here with privileges.
+	// What the privilege allows ("play online" ...), in the namespace "CommonUser"; an empty text
+	// for Invalid_Count and unknown values. Offered to the game.
+	virtual FText GetPrivilegeDescription(ECommonUserPrivilege Privilege) const;
+	// Why a privilege is or is not available, in the namespace "CommonUser"; an empty text for
+	// unknown values. The privilege observers describe their failed checks with it.
+	virtual FText GetPrivilegeResultDescription(ECommonUserPrivilegeResult Result) const;
+
+	// Privileges share their numbers with the services' up to CanUseCrossPlay; anything beyond
+	// becomes Invalid_Count, or the services' CanPlay the other way round.
+	static ECommonUserPrivilege ConvertOnlineServicesPrivilege(UE::Online::EUserPrivileges Privilege);
+	static UE::Online::EUserPrivileges ConvertOnlineServicesPrivilege(ECommonUserPrivilege Privilege);
+	// The result for the services' failure flags, the first matching reason winning: no flags is
+	// Available; then not logged in, outdated, age, account type, no network, account use, and
+	// PlatformFailure for anything else. The privilege does not change the answer.
+	static ECommonUserPrivilegeResult ConvertOnlineServicesPrivilegeResult(UE::Online::EUserPrivileges Privilege, UE::Online::EPrivilegeResults Results);
 
 	// Look-ups: null when nothing matches --------------------------------------------------
 
