@@ -1,11 +1,11 @@
 #include "CommonUserSubsystem.h"
 
+#include "AvatarDecoding.h"
 #include "ChimewellSubsystem.h"
 #include "CommonSessionSubsystem.h"
 #include "CommonUserTags.h"
 #include "Engine/GameInstance.h"
 #include "Engine/GameViewportClient.h"
-#include "Engine/ImageUtils.h"
 #include "Engine/LocalPlayer.h"
 #include "Engine/Texture2D.h"
 #include "GameFramework/PlayerController.h"
@@ -13,9 +13,8 @@
 #include "GenericPlatform/GenericPlatformInputDeviceMapper.h"
 #include "HAL/IConsoleManager.h"
 #include "LocalUserInfoPrivate.h"
-#include "Misc/FileHelper.h"
-#include "Misc/Paths.h"
 #include "OnlineAuthenticationSequence.h"
+#include "OnlineCallJoin.h"
 #include "OnlineIntegrationBackendPrivate.h"
 #include "OnlineIntegrationLog.h"
 #include "OnlineIntegrationStatePrivate.h"
@@ -77,15 +76,6 @@ namespace
 	bool IsValidAuthenticationSequence(const UOnlineAsyncOperation* Operation)
 	{
 		return IsValid(Operation) && Operation->IsA<UOnlineAuthenticationSequence>();
-	}
-
-	// The primary and secondary links are plain fields of the local user, written once at its
-	// creation without a notification; the user model offers no writer for them.
-	void SetLinkFieldWithoutNotification(ULocalUserInfo* User, const char* FieldName, UOnlineUserBackendLink* Link)
-	{
-		const FProperty* Property = ULocalUserInfo::StaticClass()->FindPropertyByName(FName(FieldName));
-		check(Property);
-		*static_cast<TObjectPtr<UOnlineUserBackendLink>*>(Property->ContainerPtrToValuePtr(static_cast<UObject*>(User))) = Link;
 	}
 
 	EOnlineServicesConnectionStatus ToServicesStatus(EOnlineBackendConnectionStatus Status)
@@ -229,14 +219,7 @@ ULocalUserInfo* UCommonUserSubsystem::CreateLocalUserInfo(int32 LocalPlayerIndex
 			OnlineUser->AddBackendLink(Link);
 			OnlineUsersByBackendLink.Add(Link, OnlineUser);
 		}
-		if (UOnlineUserBackendLink* First = OnlineUser->GetBackendByIndex(0))
-		{
-			SetLinkFieldWithoutNotification(NewUser, "PrimaryBackend", First);
-		}
-		if (UOnlineUserBackendLink* Second = OnlineUser->GetBackendByIndex(1))
-		{
-			SetLinkFieldWithoutNotification(NewUser, "SecondaryBackend", Second);
-		}
+		NewUser->SetPrimaryAndSecondaryBackends(OnlineUser->GetBackendByIndex(0), OnlineUser->GetBackendByIndex(1));
 	}
 
 	LocalUserInfos.Add(LocalPlayerIndex, NewUser);
@@ -772,26 +755,12 @@ TFuture<bool> UCommonUserSubsystem::QueryUserInfo(ULocalUserInfo* LocalUser, UOn
 	const FAccountId AccountId = Link->GetAccountId();
 
 	// Both parts must answer; the result is true only when both are.
-	struct FJoin
-	{
-		TPromise<bool> Result;
-		int32 Remaining = 2;
-		bool bAllSucceeded = true;
-	};
-	TSharedPtr<FJoin> Join = MakeShared<FJoin>();
-	TFuture<bool> Result = Join->Result.GetFuture();
-	const auto JoinPart = [Join](bool bSucceeded)
-	{
-		Join->bAllSucceeded = Join->bAllSucceeded && bSucceeded;
-		if (--Join->Remaining == 0)
-		{
-			Join->Result.SetValue(Join->bAllSucceeded);
-		}
-	};
 	TSharedPtr<TPromise<bool>> AvatarPromise = MakeShared<TPromise<bool>>();
 	TSharedPtr<TPromise<bool>> InfoPromise = MakeShared<TPromise<bool>>();
-	AvatarPromise->GetFuture().Next(JoinPart);
-	InfoPromise->GetFuture().Next(JoinPart);
+	TArray<TFuture<bool>> Parts;
+	Parts.Add(AvatarPromise->GetFuture());
+	Parts.Add(InfoPromise->GetFuture());
+	TFuture<bool> Result = UE::OnlineIntegration::WhenAllCallsSucceed(std::move(Parts));
 
 	const TSharedPtr<IOnlineServices> Services = Backend ? Backend->GetServices() : nullptr;
 	const IUserInfoPtr UserInfo = Services ? Services->GetUserInfoInterface() : nullptr;
@@ -822,34 +791,17 @@ TFuture<bool> UCommonUserSubsystem::QueryUserInfo(ULocalUserInfo* LocalUser, UOn
 			if (Avatar.IsOk())
 			{
 				const FGetUserAvatar::Result& Picture = Avatar.GetOkValue();
-				TArray<uint8> FileBytes;
-				const TArray<uint8>* Encoded = nullptr;
-				if (!Picture.LocalFilePath.IsEmpty() && FPaths::FileExists(Picture.LocalFilePath))
+				const UE::OnlineIntegration::FDecodedAvatar Decoded = UE::OnlineIntegration::DecodeAvatar(Picture.LocalFilePath, Picture.ImageData);
+				if (Decoded.Status == UE::OnlineIntegration::EAvatarDecodeStatus::Decoded)
 				{
-					if (FFileHelper::LoadFileToArray(FileBytes, Picture.LocalFilePath))
-					{
-						Encoded = &FileBytes;
-					}
+					FPlayerAvatar NewAvatar;
+					NewAvatar.Texture2D = Decoded.Texture;
+					AvatarLink->SetAvatar(NewAvatar);
 				}
-				else if (!Picture.ImageData.IsEmpty())
+				else if (Decoded.Status == UE::OnlineIntegration::EAvatarDecodeStatus::NotDecoded)
 				{
-					Encoded = &Picture.ImageData;
-				}
-				if (Encoded)
-				{
-					FImage Image;
-					UTexture2D* Texture = FImageUtils::DecompressImage(Encoded->GetData(), Encoded->Num(), Image) ? FImageUtils::CreateTexture2DFromImage(Image) : nullptr;
-					if (Texture)
-					{
-						FPlayerAvatar NewAvatar;
-						NewAvatar.Texture2D = Texture;
-						AvatarLink->SetAvatar(NewAvatar);
-					}
-					else
-					{
-						// Also for a file that does not decode: a broken picture keeps the avatar.
-						UE_LOG(LogCommonUser, Error, "Failed to decompress player avatar image after succesfully querying it from backend.");
-					}
+					// Also for a file that does not decode: a broken picture keeps the avatar.
+					UE_LOG(LogCommonUser, Error, "Failed to decompress player avatar image after succesfully querying it from backend.");
 				}
 			}
 			else

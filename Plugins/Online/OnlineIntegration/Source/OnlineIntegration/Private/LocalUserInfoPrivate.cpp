@@ -118,6 +118,12 @@ void ULocalUserInfoPrivate::SetGameSession(USessionInformation* InGameSession)
 }
 #endif
 
+void ULocalUserInfoPrivate::SetPrimaryAndSecondaryBackends(UOnlineUserBackendLink* InPrimary, UOnlineUserBackendLink* InSecondary)
+{
+	PrimaryBackend = InPrimary;
+	SecondaryBackend = InSecondary;
+}
+
 void ULocalUserInfoPrivate::SetPendingAuthenticationSequence(UOnlineAuthenticationSequence* InSequence)
 {
 	UE_MVVM_SET_PROPERTY_VALUE(PendingAuthenticationSequence, InSequence);
