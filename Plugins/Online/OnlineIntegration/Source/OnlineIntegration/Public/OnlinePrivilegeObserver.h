@@ -73,8 +73,4 @@ protected:
 
 private:
 	void RebuildFailedPrivilegeChecks();
-
-	// A rebuild is running; an answer arriving from one of its notifications asks for another.
-	bool bRebuildingFailedChecks = false;
-	bool bRebuildAgain = false;
 };

@@ -1,6 +1,10 @@
 #include "LocalUserTestSupport.h"
 
+#include "CoreTestSupport/ScopedTempDirectory.h"
+#include "MVVMTestProbe.h"
 #include "Misc/CoreDelegates.h"
+#include "OnlinePrivilegeObserver.h"
+#include "SessionDefinition.h"
 
 using namespace UE::Online;
 
@@ -266,4 +270,261 @@ TEST_F(PrivilegeScenario, BlueprintChecksReadOnlyTheTitleFileSwitch)
 	Result = EPrivilegeCheckResult::PCR_InvalidResult;
 	User->UserHasPrivilegeGeneric(EUserPrivileges::CanCommunicateViaTextOnline, Result);
 	EXPECT_EQ(Result, EPrivilegeCheckResult::PCR_HasPrivilege);
+}
+
+// Privilege observers ------------------------------------------------------------------------
+
+// Exposes the observer's handlers to tests that answer by hand.
+class UTestPrivilegeObserver : public UOnlinePrivilegeObserver
+{
+	DECLARE_UCLASS(UTestPrivilegeObserver, UOnlinePrivilegeObserver)
+public:
+	using UOnlinePrivilegeObserver::OnBackendConnectionStateChanged;
+	using UOnlinePrivilegeObserver::OnPrivilegeQueryDone;
+};
+
+IMPLEMENT_UCLASS(UTestPrivilegeObserver, "/Script/OnlineIntegrationTests", CLASS_None)
+{
+}
+
+namespace
+{
+	struct FCheck
+	{
+		const char* Provider;
+		ECommonUserPrivilege Privilege;
+		ECommonUserPrivilegeResult Result;
+		const char* Text;
+	};
+
+	void ExpectChecks(const UOnlinePrivilegeObserver* Observer, std::initializer_list<FCheck> Expected)
+	{
+		const TArray<TObjectPtr<UFailedPrivilegeCheckResult>>& Checks = Observer->GetFailedPrivilegeChecks();
+		ASSERT_EQ(Checks.Num(), static_cast<int32>(Expected.size()));
+		int32 Index = 0;
+		for (const FCheck& Want : Expected)
+		{
+			SCOPED_TRACE(Index);
+			const UFailedPrivilegeCheckResult* Check = Checks[Index++].Get();
+			ASSERT_TRUE(IsValid(Check));
+			EXPECT_EQ(Check->GetOuter(), Observer);
+			ASSERT_NE(Check->Backend, nullptr);
+			EXPECT_EQ(Check->Backend->GetServiceProviderName(), FName(Want.Provider));
+			EXPECT_EQ(Check->Privilege, Want.Privilege);
+			EXPECT_EQ(Check->Result, Want.Result);
+			EXPECT_TRUE(Check->FailureDescription.ToString().Equals(FString(Want.Text), ESearchCase::CaseSensitive)) << *Check->FailureDescription.ToString();
+		}
+		EXPECT_EQ(Observer->IsAvailable(), Expected.size() == 0);
+	}
+
+	const char* const NotLoggedIn = "The user must login";
+	const char* const NoNetwork = "A network connection is required";
+}
+
+// A game whose "Versus" sessions need cross-play (with a text of its own for age-restricted
+// players) and online play on Epic, online play on Steam, and something on Xbox, which the game
+// has no backend for; "Solo" sessions need nothing.
+class PrivilegeObserverScenario : public FLocalUserTest
+{
+protected:
+	void SetUp() override
+	{
+		Cloud.AddProvider("Epic");
+		Cloud.AddProvider("Steam");
+		Cloud.AddAccount("Epic", "alice").Privilege(EUserPrivileges::CanUseCrossPlay, EPrivilegeResults::AgeRestrictionFailure);
+		Game.WriteFile("Config/DefaultEngine.ini", BackendConfig({"Epic", "Steam"}) +
+			"[/Script/OnlineIntegration.OnlineIntegrationSubsystem]\n"
+			"+SessionDefinitions=/Game/Sessions/Versus.Versus\n"
+			"+SessionDefinitions=/Game/Sessions/Solo.Solo\n");
+		Game.WriteFile("Content/Sessions/Versus.asset",
+			"Class=/Script/OnlineIntegration.SessionDefinition\n"
+			"+RequiredPrivileges=(BackendName=Epic,Privilege=CanUseCrossPlay,FailureReasonDescriptions=((AgeRestricted,\"Too young for cross-play\")))\n"
+			"+RequiredPrivileges=(BackendName=Xbox,Privilege=CanPlayOnline)\n"
+			"+RequiredPrivileges=(BackendName=Steam,Privilege=CanPlayOnline)\n"
+			"+RequiredPrivileges=(BackendName=Epic,Privilege=CanPlayOnline)\n");
+		Game.WriteFile("Content/Sessions/Solo.asset", "Class=/Script/OnlineIntegration.SessionDefinition\n");
+		FGameProcessParams Params;
+		Params.GameFolder = Game.GetPath();
+		Params.Name = "Host";
+		Scope.reset();
+		FGameProcess& Process = Simulation.AddProcess(Params);
+		Scope = std::make_unique<FProcessScope>(Process.GetContext());
+		User = MakeLocalUser();
+		ASSERT_NE(User, nullptr);
+		ASSERT_EQ(User->TrackedSessionDefinitions.Num(), 2);
+		Versus = User->TrackedSessionDefinitions[0].PrivilegeObserver.Get();
+		Solo = User->TrackedSessionDefinitions[1].PrivilegeObserver.Get();
+	}
+
+	USessionDefinition* Definition(int32 Index) const { return State()->GetSessionDefinitions()[Index].Get(); }
+
+	// An observer of the test's own, made as the user subsystem makes them.
+	UTestPrivilegeObserver* MakeObserver(int32 DefinitionIndex)
+	{
+		UTestPrivilegeObserver* Observer = NewObject<UTestPrivilegeObserver>(User);
+		Kept.Emplace(Observer);
+		Observer->Initialize(User, Definition(DefinitionIndex));
+		return Observer;
+	}
+
+	FScopedTempDirectory Game;
+	ULocalUserInfoPrivate* User = nullptr;
+	UOnlinePrivilegeObserver* Versus = nullptr;
+	UOnlinePrivilegeObserver* Solo = nullptr;
+};
+
+TEST_F(PrivilegeObserverScenario, ObserversFollowTheUsersLoginsAndReuseTheirChecks)
+{
+	EXPECT_EQ(User->GetPrivilegeObserverForSession(Definition(0)), Versus);
+	EXPECT_EQ(User->GetPrivilegeObserverForSession(Definition(1)), Solo);
+	EXPECT_EQ(User->GetPrivilegeObserverForSession(nullptr), nullptr);
+	EXPECT_TRUE(Log.Contains(FName("LogOnlineIntegration"), ELogVerbosity::Warning, "Session definition required privilege using invalid backend 'Xbox'"));
+
+	// Nobody is signed in yet: every required privilege fails at once, backend by backend.
+	TArray<FName> Keys;
+	for (const auto& Pair : Versus->GetRequiredPrivilegesPerBackend())
+	{
+		Keys.Add(Pair.Key->GetServiceProviderName());
+	}
+	EXPECT_EQ(Keys, (TArray<FName>{FName("Epic"), FName("Steam")}));
+	ExpectChecks(Versus, {
+		{"Epic", ECommonUserPrivilege::CanUseCrossPlay, ECommonUserPrivilegeResult::UserNotLoggedIn, NotLoggedIn},
+		{"Epic", ECommonUserPrivilege::CanPlayOnline, ECommonUserPrivilegeResult::UserNotLoggedIn, NotLoggedIn},
+		{"Steam", ECommonUserPrivilege::CanPlayOnline, ECommonUserPrivilegeResult::UserNotLoggedIn, NotLoggedIn},
+	});
+	ExpectChecks(Solo, {});
+	const TArray<TObjectPtr<UFailedPrivilegeCheckResult>> Before = Versus->GetFailedPrivilegeChecks();
+	FFieldNotificationProbe FirstProbe(Before[0].Get());
+	FFieldNotificationProbe SecondProbe(Before[1].Get());
+
+	Cloud.ClearCallLog();
+	Login("Epic", "alice");
+	Simulation.RunFrames(2);
+	ExpectChecks(Versus, {
+		{"Epic", ECommonUserPrivilege::CanUseCrossPlay, ECommonUserPrivilegeResult::AgeRestricted, "Too young for cross-play"},
+		{"Steam", ECommonUserPrivilege::CanPlayOnline, ECommonUserPrivilegeResult::UserNotLoggedIn, NotLoggedIn},
+	});
+	// The objects are reused by position; only what changed notifies.
+	EXPECT_EQ(Versus->GetFailedPrivilegeChecks()[0], Before[0]);
+	EXPECT_EQ(Versus->GetFailedPrivilegeChecks()[1], Before[1]);
+	EXPECT_EQ(FirstProbe.Count("Result"), 1);
+	EXPECT_EQ(FirstProbe.Count("Backend"), 0);
+	EXPECT_EQ(SecondProbe.Count("Backend"), 1);
+	EXPECT_EQ(SecondProbe.Count("Privilege"), 0);
+	// Solo's observer asks nothing; the user's own caches ask three privileges.
+	EXPECT_EQ(Cloud.CountCalls("Epic", "QueryUserPrivilege"), 3 + 2);
+
+	Login("Steam", "alice");
+	Simulation.RunFrames(2);
+	ExpectChecks(Versus, {
+		{"Epic", ECommonUserPrivilege::CanUseCrossPlay, ECommonUserPrivilegeResult::AgeRestricted, "Too young for cross-play"},
+	});
+	EXPECT_EQ(Versus->GetFailedPrivilegeChecks()[0], Before[0]);
+
+	// An age restriction lifted on the platform shows after the next login report.
+	Cloud.FindAccount("Epic", "alice").Privilege(EUserPrivileges::CanUseCrossPlay, EPrivilegeResults::NoFailures);
+	FFieldNotificationProbe ObserverProbe(Versus);
+	Logout("Epic", User->GetPlatformBackend()->GetAccountId());
+	Login("Epic", "alice");
+	Simulation.RunFrames(2);
+	ExpectChecks(Versus, {});
+	EXPECT_EQ(ObserverProbe.Count("bIsAvailable"), 1);
+	EXPECT_TRUE(Versus->IsAvailable());
+}
+
+TEST_F(PrivilegeObserverScenario, ConnectionChangesOfWatchedBackendsAndReactivationQueryAgain)
+{
+	Login("Epic", "alice");
+	Login("Steam", "alice");
+	Simulation.RunFrames(2);
+	ExpectChecks(Versus, {
+		{"Epic", ECommonUserPrivilege::CanUseCrossPlay, ECommonUserPrivilegeResult::AgeRestricted, "Too young for cross-play"},
+	});
+
+	// Not connected answers at once, logged in or not.
+	Cloud.SetConnectionStatus("Steam", EOnlineServicesConnectionStatus::NotConnected);
+	Simulation.RunFrames(1);
+	ExpectChecks(Versus, {
+		{"Epic", ECommonUserPrivilege::CanUseCrossPlay, ECommonUserPrivilegeResult::AgeRestricted, "Too young for cross-play"},
+		{"Steam", ECommonUserPrivilege::CanPlayOnline, ECommonUserPrivilegeResult::NetworkConnectionUnavailable, NoNetwork},
+	});
+
+	Cloud.SetConnectionStatus("Steam", EOnlineServicesConnectionStatus::Connected);
+	Simulation.RunFrames(2);
+	ExpectChecks(Versus, {
+		{"Epic", ECommonUserPrivilege::CanUseCrossPlay, ECommonUserPrivilegeResult::AgeRestricted, "Too young for cross-play"},
+	});
+
+	// Epic is named by two required privileges, so each change asks both of them twice.
+	Cloud.ClearCallLog();
+	Cloud.SetConnectionStatus("Epic", EOnlineServicesConnectionStatus::NotConnected);
+	Cloud.SetConnectionStatus("Epic", EOnlineServicesConnectionStatus::Connected);
+	Simulation.RunFrames(2);
+	EXPECT_EQ(Cloud.CountCalls("Epic", "QueryUserPrivilege"), 4);
+	EXPECT_EQ(Cloud.CountCalls("Steam", "QueryUserPrivilege"), 0);
+
+	// Reactivation asks every watched backend again (and the user refreshes its own caches).
+	Cloud.FindAccount("Epic", "alice").Privilege(EUserPrivileges::CanUseCrossPlay, EPrivilegeResults::GenericFailure);
+	Cloud.ClearCallLog();
+	FCoreDelegates::ApplicationHasReactivatedDelegate->Broadcast();
+	Simulation.RunFrames(2);
+	EXPECT_EQ(Cloud.CountCalls("Epic", "QueryUserPrivilege"), 2 + 3);
+	EXPECT_EQ(Cloud.CountCalls("Steam", "QueryUserPrivilege"), 1);
+	ExpectChecks(Versus, {
+		{"Epic", ECommonUserPrivilege::CanUseCrossPlay, ECommonUserPrivilegeResult::PlatformFailure, "Not allowed"},
+	});
+}
+
+TEST_F(PrivilegeObserverScenario, UnansweredPrivilegesCountAsFailedOnceAnyAnswerArrives)
+{
+	Login("Epic", "alice");
+	Login("Steam", "alice");
+	Simulation.RunFrames(2);
+	Cloud.HoldCalls("Epic", "QueryUserPrivilege");
+	Cloud.HoldCalls("Steam", "QueryUserPrivilege");
+	UTestPrivilegeObserver* Observer = MakeObserver(0);
+	ExpectChecks(Observer, {});
+
+	Observer->OnPrivilegeQueryDone(Backend("Epic"), ECommonUserPrivilege::CanUseCrossPlay, ECommonUserPrivilegeResult::Available);
+	ExpectChecks(Observer, {
+		{"Epic", ECommonUserPrivilege::CanPlayOnline, ECommonUserPrivilegeResult::Unknown, "Unknown if the user is allowed"},
+		{"Steam", ECommonUserPrivilege::CanPlayOnline, ECommonUserPrivilegeResult::Unknown, "Unknown if the user is allowed"},
+	});
+
+	// A notification from something that is not a backend is refused.
+	Observer->OnBackendConnectionStateChanged(User, UOnlineIntegrationBackend::FFieldNotificationClassDescriptor::ConnectionStatus);
+	EXPECT_TRUE(Log.Contains(FName("LogOnlineIntegration"), ELogVerbosity::Warning, "Received connection state change for non-backend object"));
+
+	// The held answers arrive after the observer is gone and are dropped.
+	Kept.Reset();
+	Simulation.RunFrames(1);
+	Cloud.StopHolding();
+	EXPECT_GT(Cloud.ReleaseHeldCalls(), 0);
+	Simulation.RunFrames(1);
+}
+
+TEST_F(PrivilegeObserverScenario, AnAnswerFromInsideANotificationLeavesTheLatestState)
+{
+	UTestPrivilegeObserver* Observer = MakeObserver(0);
+	ASSERT_EQ(Observer->GetFailedPrivilegeChecks().Num(), 3);
+	// When the first check changes, its listener re-asks Steam, which is not connected and so
+	// answers inside the call, in the middle of the observer's walk.
+	Cloud.SetConnectionStatus("Steam", EOnlineServicesConnectionStatus::NotConnected);
+	Simulation.RunFrames(1);
+	Login("Epic", "alice");
+	Simulation.RunFrames(2);
+	int32 Broadcasts = 0;
+	Observer->GetFailedPrivilegeChecks()[0]->AddFieldValueChangedDelegate(UFailedPrivilegeCheckResult::FFieldNotificationClassDescriptor::Result,
+		INotifyFieldValueChanged::FFieldValueChangedDelegate::CreateLambda([&](UObject*, UE::FieldNotification::FFieldId)
+		{
+			++Broadcasts;
+			Observer->QueryAllPrivilegesForBackend(Backend("Steam"));
+		}));
+
+	Observer->OnPrivilegeQueryDone(Backend("Epic"), ECommonUserPrivilege::CanUseCrossPlay, ECommonUserPrivilegeResult::AccountUseRestricted);
+	ExpectChecks(Observer, {
+		{"Epic", ECommonUserPrivilege::CanUseCrossPlay, ECommonUserPrivilegeResult::AccountUseRestricted, "This account is not allowed"},
+		{"Steam", ECommonUserPrivilege::CanPlayOnline, ECommonUserPrivilegeResult::NetworkConnectionUnavailable, NoNetwork},
+	});
+	EXPECT_EQ(Broadcasts, 1);
 }

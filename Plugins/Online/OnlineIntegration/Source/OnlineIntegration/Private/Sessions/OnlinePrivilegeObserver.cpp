@@ -161,24 +161,13 @@ void UOnlinePrivilegeObserver::OnPrivilegeQueryDone(UOnlineIntegrationBackend* B
 			}
 		}
 	}
-	if (bRebuildingFailedChecks)
-	{
-		// Answered from inside a notification of the running rebuild: it walks again when done.
-		bRebuildAgain = true;
-		return;
-	}
-	bRebuildingFailedChecks = true;
-	do
-	{
-		bRebuildAgain = false;
-		RebuildFailedPrivilegeChecks();
-	}
-	while (bRebuildAgain);
-	bRebuildingFailedChecks = false;
+	RebuildFailedPrivilegeChecks();
 }
 
 void UOnlinePrivilegeObserver::RebuildFailedPrivilegeChecks()
 {
+	// A notification below may answer another query and rebuild inside this walk; the walk reads
+	// the results and the array afresh at each step, so it still ends on the latest answers.
 	const UCommonUserSubsystem* Texts = nullptr;
 	int32 Count = 0;
 	for (const auto& Pair : RequiredPrivilegesPerBackend)
