@@ -4,7 +4,7 @@
 #include "CoreTestSupport/TestImages.h"
 #include "Engine/Texture2D.h"
 #include "Misc/FileHelper.h"
-#include "OnlineIntegrationTestFixture.h"
+#include "OnlineIntegrationTestSupport/OnlineIntegrationTest.h"
 
 using namespace UE::OnlineIntegration;
 
@@ -14,7 +14,7 @@ class AvatarDecoding : public FOnlineIntegrationTest
 
 TEST_F(AvatarDecoding, TheFileWhenItExistsElseTheBytes)
 {
-	StartProcess(FString());
+	StartHost().Enter();
 	FScopedTempDirectory Files;
 	const FString JpegFile = Files / "orange.jpg";
 	ASSERT_TRUE(FFileHelper::SaveArrayToFile(GetOrangeJpeg(), JpegFile));

@@ -1,7 +1,8 @@
 #include "CommonSessionSubsystem.h"
 
-#include "LocalUserTestSupport.h"
 #include "MVVMTestProbe.h"
+#include "OnlineIntegrationBackend.h"
+#include "OnlineIntegrationTestSupport/OnlineIntegrationTest.h"
 #include "OnlineSessionBackendLinkPrivate.h"
 #include "SessionInformationPrivate.h"
 
@@ -9,9 +10,14 @@ using namespace UE::Online;
 
 namespace
 {
-	class FCommonSessionSubsystemTest : public FLocalUserTest
+	class FCommonSessionSubsystemTest : public FOnlineIntegrationTest
 	{
 	protected:
+		void StartWithBackends(std::initializer_list<const char*> Providers)
+		{
+			StartHost(FBackendConfig::ForProviders(Providers)).Enter();
+		}
+
 		UCommonSessionSubsystem* Sessions() const { return GetSubsystem<UCommonSessionSubsystem>(); }
 
 		// A session that the account hosts on the provider under the game-session name.
@@ -103,7 +109,7 @@ TEST_F(FCommonSessionSubsystemTest, SessionsOfABackendWithoutASessionsInterfaceA
 {
 	Cloud.AddProvider("Epic");
 	Cloud.AddProvider("Steam", EOnlineInterfaces::All & ~EOnlineInterfaces::Sessions);
-	StartProcess(BackendConfig({"Epic", "Steam"}));
+	StartHost(FBackendConfig::ForProviders({"Epic", "Steam"})).Enter();
 
 	EXPECT_EQ(Sessions()->GetSessionsInterface(nullptr), nullptr);
 	EXPECT_EQ(Sessions()->GetSessionsInterface(Backend("Steam")), nullptr);
@@ -121,8 +127,9 @@ TEST_F(FCommonSessionSubsystemTest, SessionsOfABackendWithoutASessionsInterfaceA
 TEST_F(FCommonSessionSubsystemTest, SessionByNameAndByHandleComeFromTheServices)
 {
 	StartWithBackends({"Epic"});
-	const FAccountId Host = Login("Epic", FString("host"));
-	const FOnlineSessionId Id = HostSession("Epic", Host);
+	AddAccount("Epic", FString("host"), 0);
+	const FAccountId HostAccount = Host().SignIn(0, "Epic");
+	const FOnlineSessionId Id = HostSession("Epic", HostAccount);
 	ASSERT_TRUE(Id.IsValid());
 
 	const TOnlineResult<FGetSessionByName> ByName = Sessions()->GetSessionByName({FName("GameSession")}, Backend("Epic"));
@@ -134,7 +141,7 @@ TEST_F(FCommonSessionSubsystemTest, SessionByNameAndByHandleComeFromTheServices)
 	EXPECT_TRUE(UCommonSessionSubsystem::IsValidSession(Handle));
 	const TSharedPtr<const ISession> Session = Sessions()->GetSession(Handle);
 	ASSERT_NE(Session, nullptr);
-	EXPECT_EQ(Session->GetOwnerAccountId(), Host);
+	EXPECT_EQ(Session->GetOwnerAccountId(), HostAccount);
 
 	// A handle without a backend is valid, but has no session to read.
 	EXPECT_TRUE(UCommonSessionSubsystem::IsValidSession(FCommonSession(nullptr, Id)));

@@ -1,9 +1,12 @@
-#include "CommonUserTestFixture.h"
+#include "CommonUserSubsystem.h"
 
 #include "CoreTestSupport/ScopedTempDirectory.h"
 #include "CoreTestSupport/TestImages.h"
 #include "Engine/Texture2D.h"
 #include "Misc/FileHelper.h"
+#include "LocalUserInfoPrivate.h"
+#include "OnlineIntegrationBackend.h"
+#include "OnlineIntegrationTestSupport/OnlineIntegrationTest.h"
 #include "OnlineUserBackendLinkPrivate.h"
 #include "OnlineUserInfoPrivate.h"
 #include "OnlineUserRegistryExtension.h"
@@ -52,18 +55,17 @@ namespace
 }
 
 // alice (platform user 0) is signed in on Epic; bob and carol are other Epic accounts.
-class CommonUserSubsystemRegistry : public CommonUserSubsystem
+class CommonUserSubsystemRegistry : public FOnlineIntegrationTest
 {
 protected:
 	void SetUp() override
 	{
 		AddAccount("Epic", "alice", 0);
-		AddAccount("Epic", "bob");
-		Cloud.FindAccount("Epic", "bob").DisplayPictureURL("https://pictures/bob");
+		AddAccount("Epic", "bob").DisplayPictureURL("https://pictures/bob");
 		AddAccount("Epic", "carol");
-		StartWithBackends({"Epic"});
-		User = FirstUser();
-		SignIn("Epic");
+		StartHost(FBackendConfig::ForProviders({"Epic"})).Enter();
+		User = Host().InitializeUser(0);
+		Host().SignIn(0, "Epic");
 	}
 
 	UTestRegistryExtension* AddExtension()
@@ -76,21 +78,12 @@ protected:
 	// A link the game made itself: not registered for its account.
 	UOnlineUserBackendLinkPrivate* GameLink(const FAccountId& Account)
 	{
-		UOnlineUserBackendLinkPrivate* Link = NewObject<UOnlineUserBackendLinkPrivate>(Users());
-		Link->SetOnlineBackend(Backend("Epic"));
+		UOnlineUserBackendLinkPrivate* Link = Host().MakeLink(Backend("Epic"));
 		Link->SetAccountId(Account);
-		KeptLinks.Emplace(Link);
 		return Link;
 	}
 
-	void TearDown() override
-	{
-		KeptLinks.Empty();
-		CommonUserSubsystem::TearDown();
-	}
-
 	ULocalUserInfo* User = nullptr;
-	TArray<TStrongObjectPtr<UOnlineUserBackendLink>> KeptLinks;
 };
 
 TEST_F(CommonUserSubsystemRegistry, MakesEachAccountsLinkOnceAndAnnouncesItOnce)

@@ -1,4 +1,4 @@
-#include "CommonUserTestFixture.h"
+#include "CommonUserSubsystem.h"
 
 #include "CommonSessionSubsystem.h"
 #include "CoreTestSupport/ScopedTempDirectory.h"
@@ -6,15 +6,50 @@
 #include "Engine/LocalPlayer.h"
 #include "GenericPlatform/GenericPlatformInputDeviceMapper.h"
 #include "HAL/IConsoleManager.h"
+#include "LocalUserInfoPrivate.h"
 #include "OnlineAuthenticationSequence.h"
+#include "OnlineIntegrationBackend.h"
+#include "OnlineIntegrationState.h"
+#include "OnlineIntegrationTestSupport/CommonUserEventRecorder.h"
+#include "OnlineIntegrationTestSupport/OnlineIntegrationTest.h"
+#include "OnlineUserBackendLink.h"
+#include "OnlineUserInfo.h"
 #include "OnlinePrivilegeObserver.h"
 #include "SessionDefinition.h"
 
 using namespace UE::Online;
 
-IMPLEMENT_UCLASS(UCommonUserEventRecorder, "/Script/OnlineIntegrationTests", CLASS_None)
+// A host whose backends are named after their providers ("EpicBackend" for "Epic"), the first of
+// them the platform backend.
+class CommonUserSubsystem : public FOnlineIntegrationTest
 {
-}
+protected:
+	FTestProcess& StartWithBackends(std::initializer_list<const char*> Providers, const FString& ExtraEngineIni = FString())
+	{
+		return StartHost(FBackendConfig::ForProviders(Providers), ExtraEngineIni).Enter();
+	}
+
+	static FCommonUserInitializeParams UserParams(int32 LocalPlayerIndex, bool bCanCreateNewLocalPlayer = true)
+	{
+		FCommonUserInitializeParams Params;
+		Params.LocalPlayerIndex = LocalPlayerIndex;
+		Params.bCanCreateNewLocalPlayer = bCanCreateNewLocalPlayer;
+		return Params;
+	}
+
+	// The local user of index 0, made for platform user 0.
+	ULocalUserInfo* FirstUser()
+	{
+		return Users()->TryToInitializeUser(UserParams(0));
+	}
+
+	UCommonUserEventRecorder* MakeRecorder()
+	{
+		UCommonUserEventRecorder* Recorder = Host().Keep(NewObject<UCommonUserEventRecorder>());
+		Recorder->Listen(Users());
+		return Recorder;
+	}
+};
 
 namespace
 {
@@ -57,7 +92,7 @@ TEST_F(CommonUserSubsystem, StartUpReadsEachBackendsConnectionOnceThroughTheHand
 	EXPECT_EQ(Backend("Epic")->GetConnectionStatus(), EOnlineBackendConnectionStatus::NotConnected);
 	FConnectionStatusChanged Repeat;
 	Repeat.ServiceName = "Lobby";
-	Cloud.RaiseEvent(Simulation.GetProcess(0).GetContext(), "Epic", Repeat);
+	Cloud.RaiseEvent(Host().GetContext(), "Epic", Repeat);
 	Simulation.Tick();
 	EXPECT_TRUE(Log.Contains(LogCommonUserName, ELogVerbosity::Warning,
 		"HandleNetworkConnectionStatusChanged(Context:EpicBackend, ServiceName:Lobby, OldStatus:NotConnected, NewStatus:NotConnected)"));
@@ -134,9 +169,8 @@ TEST_F(CommonUserSubsystem, DedicatedServerMakesUsersWithoutLocalPlayers)
 	Cloud.AddProvider("Epic");
 	FGameProcessParams Params;
 	Params.bDedicatedServer = true;
-	Params.ConfigTexts.Add({FString("Engine"), BackendConfig({"Epic"})});
-	FGameProcess& Process = Simulation.AddProcess(Params);
-	Scope = std::make_unique<FProcessScope>(Process.GetContext());
+	Params.ConfigTexts.Add({FString("Engine"), FBackendConfig::ForProviders({"Epic"}).ToString()});
+	StartProcess(Params).Enter();
 
 	ASSERT_EQ(Users()->GetNumLocalPlayers(), 0);
 	EXPECT_NE(Users()->TryToInitializeUser(UserParams(0, false)), nullptr);
@@ -180,7 +214,7 @@ TEST_F(CommonUserSubsystem, NewUserHasOneLinkPerBackendAndAnObserverPerSessionDe
 		Cloud.AddProvider(FName(Provider));
 	}
 	FScopedTempDirectory Game;
-	Game.WriteFile("Config/DefaultEngine.ini", BackendConfig({"Steam", "Epic", "Null"}) +
+	Game.WriteFile("Config/DefaultEngine.ini", FBackendConfig::ForProviders({"Steam", "Epic", "Null"}).ToString() +
 		"[/Script/OnlineIntegration.OnlineIntegrationSubsystem]\n"
 		"+SessionDefinitions=/Game/Sessions/Coop.Coop\n"
 		"+SessionDefinitions=/Game/Sessions/Versus.Versus\n");
@@ -188,8 +222,7 @@ TEST_F(CommonUserSubsystem, NewUserHasOneLinkPerBackendAndAnObserverPerSessionDe
 	Game.WriteFile("Content/Sessions/Versus.asset", "Class=/Script/OnlineIntegration.SessionDefinition\n");
 	FGameProcessParams Params;
 	Params.GameFolder = Game.GetPath();
-	FGameProcess& Process = Simulation.AddProcess(Params);
-	Scope = std::make_unique<FProcessScope>(Process.GetContext());
+	StartProcess(Params).Enter();
 
 	// Callbacks waiting for the user run before it becomes the first user.
 	TArray<ULocalUserInfo*> Heard;
@@ -310,7 +343,7 @@ TEST_F(CommonUserSubsystem, LoginKeysSignInUsersNotYetLoggedInAndPassOtherKeysOn
 	EXPECT_EQ(SavedHandlerCalls, 3);
 
 	// Once logged in on the platform backend, the key is passed on.
-	SignIn("Epic");
+	Host().SignIn(0, "Epic");
 	ASSERT_EQ(User->GetLoginStatusForBackend(Backend("Epic")), ECommonUserLoginStatus::LoggedIn);
 	Viewport->InputKey(FInputKeyEventArgs(nullptr, Device(0), EKeys::Gamepad_FaceButton_Bottom, IE_Pressed));
 	EXPECT_EQ(SavedHandlerCalls, 4);
@@ -386,7 +419,7 @@ TEST_F(CommonUserSubsystem, LoginStatusEventsReachTheLocalUserAndRecordTheAccoun
 	int32 StateChanges = 0;
 	User->AddOnLoginStateChangeDelegate(FOnLocalUserLoginStateChange::FDelegate::CreateLambda([&](ULocalUserInfo*, const TSharedRef<FAccountInfo>&, UOnlineIntegrationBackend*) { ++StateChanges; }));
 
-	SignIn("Epic");
+	Host().SignIn(0, "Epic");
 	EXPECT_TRUE(Log.Contains(LogCommonUserName, ELogVerbosity::Log, "Player login status changed - System:EpicBackend, NewStatus:LoggedIn"));
 	UOnlineUserBackendLink* EpicLink = User->GetUserBackend(Backend("Epic"));
 	EXPECT_EQ(EpicLink->GetLoginStatus(), ECommonUserLoginStatus::LoggedIn);
@@ -404,7 +437,7 @@ TEST_F(CommonUserSubsystem, LoginStatusEventsReachTheLocalUserAndRecordTheAccoun
 	FAuthLoginStatusChanged LoggedOut{MakeShared<FAccountInfo>(), ELoginStatus::NotLoggedIn};
 	LoggedOut.AccountInfo->AccountId = FOnlineIdRegistryRegistry::Get().FindOrAddAccountId(EOnlineServices::Epic, 4242);
 	LoggedOut.AccountInfo->PlatformUserId = PlatformUser(0);
-	Cloud.RaiseEvent(Simulation.GetProcess(0).GetContext(), "Epic", LoggedOut);
+	Cloud.RaiseEvent(Host().GetContext(), "Epic", LoggedOut);
 	Simulation.Tick();
 	EXPECT_TRUE(Log.Contains(LogCommonUserName, ELogVerbosity::Log, "Player login status changed - System:EpicBackend, NewStatus:NotLoggedIn"));
 	EXPECT_EQ(StateChanges, 2);
@@ -414,14 +447,14 @@ TEST_F(CommonUserSubsystem, LoginStatusEventsReachTheLocalUserAndRecordTheAccoun
 	FAuthLoginStatusChanged Stranger{MakeShared<FAccountInfo>(), ELoginStatus::LoggedIn};
 	Stranger.AccountInfo->AccountId = FOnlineIdRegistryRegistry::Get().FindOrAddAccountId(EOnlineServices::Epic, 4343);
 	Stranger.AccountInfo->PlatformUserId = PlatformUser(3);
-	Cloud.RaiseEvent(Simulation.GetProcess(0).GetContext(), "Epic", Stranger);
+	Cloud.RaiseEvent(Host().GetContext(), "Epic", Stranger);
 	Simulation.Tick();
 	EXPECT_EQ(Users()->FindBackendLink(Stranger.AccountInfo->AccountId), nullptr);
 	EXPECT_EQ(StateChanges, 2);
 
 	// A presence update for an account no local user holds is dropped.
 	FPresenceUpdated Presence{Stranger.AccountInfo->AccountId, MakeShared<FUserPresence>()};
-	Cloud.RaiseEvent(Simulation.GetProcess(0).GetContext(), "Epic", Presence);
+	Cloud.RaiseEvent(Host().GetContext(), "Epic", Presence);
 	Simulation.Tick();
 }
 
@@ -431,7 +464,7 @@ TEST_F(CommonUserSubsystem, JoinRequestsWaitWhileSigningInIsUnderWay)
 	StartWithBackends({"Epic"}, "[SignIn OnlineAuthenticationSequence]\n+AuthenticationSteps=(ServiceProvider=Epic,LoginTypes=(AccountPortal))\n");
 	UCommonSessionSubsystem* Sessions = GetSubsystem<UCommonSessionSubsystem>();
 	FirstUser();
-	FProcessContext& Process = Simulation.GetProcess(0).GetContext();
+	FProcessContext& Process = Host().GetContext();
 	const auto JoinRequest = [&](uint32 SessionHandle)
 	{
 		FUISessionJoinRequested Request;
@@ -464,7 +497,7 @@ TEST_F(CommonUserSubsystem, JoinRequestsWaitWhileSigningInIsUnderWay)
 	Cloud.StopHolding();
 	Cloud.ReleaseHeldCalls();
 	Simulation.Tick();
-	SignIn("Epic");
+	Host().SignIn(0, "Epic");
 	ASSERT_FALSE(Users()->IsProcessingAuthenticationSequences());
 	JoinRequest(3);
 	EXPECT_EQ(Sessions->GetPendingJoinRequest()->Result.GetOkValue().GetHandle(), 2u);
@@ -497,9 +530,7 @@ protected:
 
 	UOnlineAsyncOperation* Sequence(int32 User)
 	{
-		UOnlineAsyncOperation* Created = Users()->CreateAuthenticationSequence(PlatformUser(User), FName("SignIn"), false);
-		Kept.Emplace(Created);
-		return Created;
+		return Host().Keep(Users()->CreateAuthenticationSequence(PlatformUser(User), FName("SignIn"), false));
 	}
 
 	// Lets the held login of the running sequence complete, which finishes it.
@@ -509,14 +540,7 @@ protected:
 		Simulation.Tick();
 	}
 
-	void TearDown() override
-	{
-		Kept.Empty();
-		CommonUserSubsystem::TearDown();
-	}
-
 	UCommonUserEventRecorder* Recorder = nullptr;
-	TArray<TStrongObjectPtr<UOnlineAsyncOperation>> Kept;
 };
 
 TEST_F(CommonUserSubsystemQueue, SequenceWithoutPlatformUserFinishesInsideTheEnqueue)

@@ -1,12 +1,12 @@
-#include "OnlineIntegrationTestFixture.h"
+#include "OnlineAuthenticationSequence.h"
 
 #include "ChimewellSubsystem.h"
 #include "CommonUserSubsystem.h"
 #include "ControlFlowStatics.h"
 #include "GameplayTagContainerViewModel.h"
 #include "LocalUserInfoPrivate.h"
-#include "OnlineAuthenticationSequence.h"
 #include "OnlineIntegrationBackend.h"
+#include "OnlineIntegrationTestSupport/OnlineIntegrationTest.h"
 #include "OnlineUserBackendLink.h"
 #include "OnlineUserInfo.h"
 
@@ -18,15 +18,6 @@ using namespace UE::Online;
 
 namespace
 {
-	const char* const TwoBackends =
-		"[/Script/OnlineIntegration.OnlineIntegrationSubsystem]\n"
-		"+BackendIds=EpicBackend\n"
-		"+BackendIds=SteamBackend\n"
-		"[EpicBackend OnlineBackend]\n"
-		"ServiceProviderName=Epic\n"
-		"[SteamBackend OnlineBackend]\n"
-		"ServiceProviderName=Steam\n";
-
 	const char* const Sequences =
 		"[EpicSignIn OnlineAuthenticationSequence]\n"
 		"+AuthenticationSteps=(ServiceProvider=Epic,LoginTypes=(AccountPortal))\n"
@@ -89,21 +80,16 @@ protected:
 		ASSERT_TRUE(Cloud.ApplyConfigText(Accounts));
 	}
 
-	void TearDown() override
-	{
-		Kept.Reset();
-		FOnlineIntegrationTest::TearDown();
-	}
-
-	// Starts a game process with both backends and every test sequence, and records its failure events.
+	// Starts a game process with both backends and every test sequence, enters it and records its
+	// failure events. A test that starts a second game leaves the first running beside it.
 	void StartGame(const FString& Name = FString())
 	{
-		// Leave the previous process first: a new scope made while the old one is still entered
-		// would hand the old one back when the old scope object goes.
-		Scope.reset();
-		StartProcess(FString(TwoBackends) + Sequences, FString(), Name);
-		ProcessName = Simulation.GetProcess(Simulation.GetNumProcesses() - 1).GetName();
-		UChimewellSubsystem* GameplayEvents = GetSubsystem<UChimewellSubsystem>();
+		FGameProcessParams Params;
+		Params.Name = Name;
+		Params.ConfigTexts.Add({FString("Engine"), FBackendConfig::ForProviders({"Epic", "Steam"}).ToString() + Sequences});
+		Game = &StartProcess(std::move(Params)).Enter();
+		ProcessName = Game->GetName();
+		UChimewellSubsystem* GameplayEvents = Game->GetSubsystem<UChimewellSubsystem>();
 		ASSERT_NE(GameplayEvents, nullptr);
 		GameplayEvents->AddOnGameplayEventDelegate(FGameplayEventDelegate::CreateLambda([this](const FGameplayEvent& Event)
 		{
@@ -116,14 +102,13 @@ protected:
 		}));
 	}
 
-	UCommonUserSubsystem* Users() const { return GetSubsystem<UCommonUserSubsystem>(); }
+	// The game started last.
+	UCommonUserSubsystem* Users() const { return Game->Users(); }
 
 	UOnlineAuthenticationSequence* Create(const char* Name, int32 PlatformUser = 0, bool bSuppressErrors = false)
 	{
-		UOnlineAuthenticationSequence* Sequence = Cast<UOnlineAuthenticationSequence>(
-			Users()->CreateAuthenticationSequence(FPlatformUserId::CreateFromInternalId(PlatformUser), FName(Name), bSuppressErrors));
-		Kept.Emplace(Sequence);
-		return Sequence;
+		return Game->Keep(Cast<UOnlineAuthenticationSequence>(
+			Users()->CreateAuthenticationSequence(FPlatformUserId::CreateFromInternalId(PlatformUser), FName(Name), bSuppressErrors)));
 	}
 
 	// Counts every finish of the sequence.
@@ -177,7 +162,7 @@ protected:
 	}
 
 	TArray<FRecordedEvent> Events;
-	TArray<TStrongObjectPtr<UOnlineAuthenticationSequence>> Kept;
+	FTestProcess* Game = nullptr;
 	FString ProcessName;
 };
 

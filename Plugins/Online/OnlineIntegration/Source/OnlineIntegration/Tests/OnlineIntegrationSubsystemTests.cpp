@@ -1,4 +1,4 @@
-#include "OnlineIntegrationTestFixture.h"
+#include "OnlineIntegrationSubsystem.h"
 
 #include "CommonUserSubsystem.h"
 #include "CommonSessionSubsystem.h"
@@ -10,6 +10,7 @@
 #include "NativeGameplayTags.h"
 #include "OnlineIntegrationBackendPrivate.h"
 #include "OnlineIntegrationState.h"
+#include "OnlineIntegrationTestSupport/OnlineIntegrationTest.h"
 #include "SessionDefinition.h"
 #include "CoreTestSupport/ScopedTempDirectory.h"
 #include "UObject/AssetRegistry.h"
@@ -32,28 +33,9 @@ IMPLEMENT_UCLASS(UGameOnlineIntegrationSubsystem, "/Script/OnlineIntegrationTest
 
 namespace
 {
-	const char* const TwoBackends =
-		"[/Script/OnlineIntegration.OnlineIntegrationSubsystem]\n"
-		"+BackendIds=EpicBackend\n"
-		"+BackendIds=SteamBackend\n"
-		"[EpicBackend OnlineBackend]\n"
-		"ServiceProviderName=Epic\n"
-		"+MirrorSessionBackends=Steam\n"
-		"[SteamBackend OnlineBackend]\n"
-		"ServiceProviderName=Steam\n";
-
-	FString Backends(std::initializer_list<std::pair<const char*, const char*>> IdsAndProviders)
+	FBackendConfig TwoBackends()
 	{
-		FString Text("[/Script/OnlineIntegration.OnlineIntegrationSubsystem]\n");
-		for (const auto& [Id, Provider] : IdsAndProviders)
-		{
-			Text += FString::Printf("+BackendIds=%s\n", Id);
-		}
-		for (const auto& [Id, Provider] : IdsAndProviders)
-		{
-			Text += FString::Printf("[%s OnlineBackend]\nServiceProviderName=%s\n", Id, Provider);
-		}
-		return Text;
+		return FBackendConfig().Backend("EpicBackend", "Epic").BackendLine("+MirrorSessionBackends=Steam").Backend("SteamBackend", "Steam");
 	}
 }
 
@@ -67,13 +49,12 @@ protected:
 		Cloud.AddProvider("Null");
 	}
 
-	UOnlineIntegrationSubsystem* Subsystem() const { return GetSubsystem<UOnlineIntegrationSubsystem>(); }
-	UOnlineIntegrationState* State() const { return Subsystem()->GetOnlineIntegrationState(); }
+	UOnlineIntegrationSubsystem* Subsystem() const { return Host().Integration(); }
 };
 
 TEST_F(OnlineIntegrationSubsystem, GameSubclassTakesItsPlace)
 {
-	StartProcess(TwoBackends);
+	StartHost(TwoBackends().ToString()).Enter();
 	ASSERT_NE(Subsystem(), nullptr);
 	EXPECT_EQ(Subsystem()->GetClass(), UGameOnlineIntegrationSubsystem::StaticClass());
 	EXPECT_FALSE(GetDefault<UOnlineIntegrationSubsystem>()->ShouldCreateSubsystem(GetGameInstance()));
@@ -83,7 +64,7 @@ TEST_F(OnlineIntegrationSubsystem, GameSubclassTakesItsPlace)
 
 TEST_F(OnlineIntegrationSubsystem, StartUpCreatesBackendsInOrderAndPublishesTheState)
 {
-	StartProcess(TwoBackends);
+	StartHost(TwoBackends().ToString()).Enter();
 	UOnlineIntegrationState* S = State();
 	ASSERT_NE(S, nullptr);
 	ASSERT_EQ(S->GetBackends().Num(), 2);
@@ -113,16 +94,16 @@ TEST_F(OnlineIntegrationSubsystem, PlatformAndExternalBackendsAreTheFirstTwoThat
 		TArray<FName> Expected;
 	};
 	const FCase Cases[] = {
-		{"no backends", Backends({}), {}},
-		{"one backend", Backends({{"A", "Epic"}}), {FName("A")}},
-		{"three backends", Backends({{"A", "Epic"}, {"B", "Steam"}, {"C", "Null"}}), {FName("A"), FName("B"), FName("C")}},
-		{"first fails", Backends({{"A", "Xbox"}, {"B", "Steam"}, {"C", "Epic"}}), {FName("B"), FName("C")}},
-		{"unknown provider name", Backends({{"A", "NoSuchServices"}, {"B", "Epic"}}), {FName("B")}},
+		{"no backends", FBackendConfig().ToString(), {}},
+		{"one backend", FBackendConfig().Backend("A", "Epic").ToString(), {FName("A")}},
+		{"three backends", FBackendConfig().Backend("A", "Epic").Backend("B", "Steam").Backend("C", "Null").ToString(), {FName("A"), FName("B"), FName("C")}},
+		{"first fails", FBackendConfig().Backend("A", "Xbox").Backend("B", "Steam").Backend("C", "Epic").ToString(), {FName("B"), FName("C")}},
+		{"unknown provider name", FBackendConfig().Backend("A", "NoSuchServices").Backend("B", "Epic").ToString(), {FName("B")}},
 	};
 	for (const FCase& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
-		FGameProcess& Process = StartProcess(Case.Config);
+		FTestProcess& Game = StartHost(Case.Config).Enter();
 		UOnlineIntegrationState* S = State();
 		ASSERT_NE(S, nullptr);
 		TArray<FName> Names;
@@ -135,8 +116,7 @@ TEST_F(OnlineIntegrationSubsystem, PlatformAndExternalBackendsAreTheFirstTwoThat
 		EXPECT_EQ(S->GetExternalBackend(), Case.Expected.Num() > 1 ? S->GetBackendByIndex(1) : nullptr);
 		EXPECT_EQ(S->GetBackendByIndex(-1), nullptr);
 		EXPECT_EQ(S->GetBackendByIndex(Case.Expected.Num()), nullptr);
-		Scope.reset();
-		Simulation.RemoveProcess(Process.GetName());
+		StopProcess(Game);
 	}
 	EXPECT_TRUE(Log.Contains(FName("LogOnlineIntegration"), ELogVerbosity::Error, "Failed to initialize 'Xbox' online backend"));
 	EXPECT_TRUE(Log.Contains(FName("LogOnlineIntegration"), ELogVerbosity::Error, "Failed to initialize backend A"));
@@ -145,7 +125,7 @@ TEST_F(OnlineIntegrationSubsystem, PlatformAndExternalBackendsAreTheFirstTwoThat
 
 TEST_F(OnlineIntegrationSubsystem, NoBackendsMeansNoProviderBackend)
 {
-	StartProcess(Backends({}));
+	StartHost(FBackendConfig().ToString()).Enter();
 	for (EOnlineServices Type : {EOnlineServices::Null, EOnlineServices::Epic, EOnlineServices::Steam, EOnlineServices::None})
 	{
 		EXPECT_EQ(Subsystem()->GetServiceProviderBackend(Type), nullptr);
@@ -154,7 +134,7 @@ TEST_F(OnlineIntegrationSubsystem, NoBackendsMeansNoProviderBackend)
 
 TEST_F(OnlineIntegrationSubsystem, ProviderBackendIsTheFirstOfThatServicesType)
 {
-	StartProcess(Backends({{"A", "Steam"}, {"B", "Epic"}, {"C", "Epic"}}));
+	StartHost(FBackendConfig().Backend("A", "Steam").Backend("B", "Epic").Backend("C", "Epic").ToString()).Enter();
 	EXPECT_EQ(Subsystem()->GetServiceProviderBackend(EOnlineServices::Epic)->GetFName(), FName("B"));
 	EXPECT_EQ(Subsystem()->GetServiceProviderBackend(EOnlineServices::Steam)->GetFName(), FName("A"));
 	EXPECT_EQ(Subsystem()->GetServiceProviderBackend(EOnlineServices::Xbox), nullptr);
@@ -170,7 +150,7 @@ TEST_F(OnlineIntegrationSubsystem, BackendWithoutConnectivityStaysNotConnected)
 {
 	Cloud.SetInterfaces("Steam", EOnlineInterfaces::All & ~EOnlineInterfaces::Connectivity);
 	Cloud.FailCalls("Epic", "GetConnectionStatus", Errors::NoConnection(), 1);
-	StartProcess(TwoBackends);
+	StartHost(TwoBackends().ToString()).Enter();
 	ASSERT_EQ(State()->GetBackends().Num(), 2);
 	EXPECT_TRUE(Log.Contains(FName("LogOnlineIntegration"), ELogVerbosity::Error, "Failed to get connectivity interface for 'Steam' online backend"));
 	EXPECT_TRUE(Log.Contains(FName("LogOnlineIntegration"), ELogVerbosity::Error,
@@ -179,10 +159,12 @@ TEST_F(OnlineIntegrationSubsystem, BackendWithoutConnectivityStaysNotConnected)
 
 TEST_F(OnlineIntegrationSubsystem, ConfiguredBackendTraitsAreReplacedByTheDefaults)
 {
-	FString Config = Backends({{"A", "Epic"}});
-	Config += "BackendTraits=(GameplayTags=((TagName=\"Test.Trait.Other\")))\n";
-	Config += "+DefaultBackendTraits=(TagName=\"Test.Trait.Parent.Child\")\n";
-	StartProcess(Config);
+	StartHost(FBackendConfig()
+			.Backend("A", "Epic")
+			.BackendLine("BackendTraits=(GameplayTags=((TagName=\"Test.Trait.Other\")))")
+			.BackendLine("+DefaultBackendTraits=(TagName=\"Test.Trait.Parent.Child\")")
+			.ToString())
+		.Enter();
 	UOnlineIntegrationBackend* Backend = State()->GetPlatformBackend();
 	ASSERT_NE(Backend, nullptr);
 	EXPECT_FALSE(Backend->GetBackendTraits().HasTag(TAG_Test_Trait_Other));
@@ -198,7 +180,7 @@ TEST_F(OnlineIntegrationSubsystem, ConfiguredBackendTraitsAreReplacedByTheDefaul
 
 TEST_F(OnlineIntegrationSubsystem, TraitTagEditsNotifyAsTheRulesSay)
 {
-	StartProcess(Backends({{"A", "Epic"}}));
+	StartHost(FBackendConfig().Backend("A", "Epic").ToString()).Enter();
 	UOnlineIntegrationBackend* Backend = State()->GetPlatformBackend();
 	FFieldNotificationProbe Probe(Backend);
 	const FGameplayTag Parent = FGameplayTag::RequestGameplayTag(FName("Test.Trait.Parent"));
@@ -224,7 +206,7 @@ TEST_F(OnlineIntegrationSubsystem, TraitTagEditsNotifyAsTheRulesSay)
 
 TEST_F(OnlineIntegrationSubsystem, SetConnectionStatusAlwaysBroadcastsButNotifiesOnlyChanges)
 {
-	StartProcess(Backends({{"A", "Epic"}}));
+	StartHost(FBackendConfig().Backend("A", "Epic").ToString()).Enter();
 	auto* Backend = Cast<UOnlineIntegrationBackendPrivate>(State()->GetPlatformBackend());
 	ASSERT_NE(Backend, nullptr);
 	FFieldNotificationProbe Probe(Backend);
@@ -245,9 +227,7 @@ TEST_F(OnlineIntegrationSubsystem, SetConnectionStatusAlwaysBroadcastsButNotifie
 
 TEST_F(OnlineIntegrationSubsystem, PlatformTraitsBecomeTagsWithParents)
 {
-	FString Config = Backends({});
-	Config += "[/Script/OnlineIntegration.OnlineIntegrationSubsystem]\n+PlatformTraits=(TagName=\"Test.Trait.Parent.Child\")\n";
-	StartProcess(Config);
+	StartHost(FBackendConfig().SubsystemLine("+PlatformTraits=(TagName=\"Test.Trait.Parent.Child\")").ToString()).Enter();
 	const FGameplayTag Parent = FGameplayTag::RequestGameplayTag(FName("Test.Trait.Parent"));
 	EXPECT_TRUE(Subsystem()->HasTraitTag(TAG_Test_Trait_Child));
 	EXPECT_TRUE(Subsystem()->HasTraitTag(Parent));
@@ -259,9 +239,7 @@ TEST_F(OnlineIntegrationSubsystem, PlatformTraitsBecomeTagsWithParents)
 
 TEST_F(OnlineIntegrationSubsystem, SingleOnlineUserPlatformDoesNotWaitForStartInput)
 {
-	FString Config = Backends({});
-	Config += "[/Script/OnlineIntegration.OnlineIntegrationSubsystem]\n+PlatformTraits=(TagName=\"Platform.Trait.SingleOnlineUser\")\n";
-	StartProcess(Config);
+	StartHost(FBackendConfig().SubsystemLine("+PlatformTraits=(TagName=\"Platform.Trait.SingleOnlineUser\")").ToString()).Enter();
 	EXPECT_FALSE(Subsystem()->ShouldWaitForStartInput());
 	EXPECT_EQ(Subsystem()->GetUserManager(), GetSubsystem<UCommonUserSubsystem>());
 	EXPECT_NE(Subsystem()->GetUserManager(), nullptr);
@@ -271,7 +249,7 @@ TEST_F(OnlineIntegrationSubsystem, SingleOnlineUserPlatformDoesNotWaitForStartIn
 TEST_F(OnlineIntegrationSubsystem, SessionDefinitionsLoadInOrderAndFailuresAreSkipped)
 {
 	FScopedTempDirectory Game;
-	Game.WriteFile("Config/DefaultEngine.ini", Backends({}) +
+	Game.WriteFile("Config/DefaultEngine.ini", FBackendConfig().ToString() +
 		"[/Script/OnlineIntegration.OnlineIntegrationSubsystem]\n"
 		"+SessionDefinitions=/Game/Sessions/Coop.Coop\n"
 		"+SessionDefinitions=/Game/Sessions/Missing.Missing\n"
@@ -283,8 +261,7 @@ TEST_F(OnlineIntegrationSubsystem, SessionDefinitionsLoadInOrderAndFailuresAreSk
 	Game.WriteFile("Content/Sessions/NotADefinition.asset", "Class=/Script/OnlineIntegration.GameplayTagContainerViewModel\n");
 	FGameProcessParams Params;
 	Params.GameFolder = Game.GetPath();
-	FGameProcess& Process = Simulation.AddProcess(Params);
-	Scope = std::make_unique<FProcessScope>(Process.GetContext());
+	StartProcess(Params).Enter();
 
 	const TArray<TObjectPtr<USessionDefinition>>& Definitions = State()->GetSessionDefinitions();
 	ASSERT_EQ(Definitions.Num(), 3);
@@ -301,7 +278,7 @@ TEST_F(OnlineIntegrationSubsystem, SessionDefinitionsLoadInOrderAndFailuresAreSk
 
 TEST_F(OnlineIntegrationSubsystem, DefaultSessionDefinitionOfAnEmptyListIsNull)
 {
-	StartProcess(Backends({}));
+	StartHost(FBackendConfig().ToString()).Enter();
 	EXPECT_EQ(State()->GetDefaultSessionDefinition(), nullptr);
 	EXPECT_TRUE(Log.Contains(FName("LogOnlineIntegration"), ELogVerbosity::Error, "GetDefaultSessionDefinition: no session definition is loaded"));
 }

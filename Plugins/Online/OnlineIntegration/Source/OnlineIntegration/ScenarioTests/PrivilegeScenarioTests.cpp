@@ -1,8 +1,13 @@
-#include "LocalUserTestSupport.h"
-
+#include "CommonUserSubsystem.h"
 #include "CoreTestSupport/ScopedTempDirectory.h"
+#include "LocalUserInfoPrivate.h"
 #include "MVVMTestProbe.h"
 #include "Misc/CoreDelegates.h"
+#include "OnlineIntegrationBackend.h"
+#include "OnlineIntegrationState.h"
+#include "OnlineIntegrationTestSupport/OnlineIntegrationTest.h"
+#include "OnlineUserBackendLinkPrivate.h"
+#include "OnlineUserInfo.h"
 #include "OnlinePrivilegeObserver.h"
 #include "SessionDefinition.h"
 
@@ -43,23 +48,23 @@ namespace
 
 // A process with Epic (the platform) and Steam, and local user 0; "alice" is age restricted for
 // cross-play and has a platform failure for text chat on Epic.
-class PrivilegeScenario : public FLocalUserTest
+class PrivilegeScenario : public FOnlineIntegrationTest
 {
 protected:
 	void SetUp() override
 	{
-		StartWithBackends({"Epic", "Steam"});
-		Cloud.AddAccount("Epic", "alice")
+		AddAccount("Epic", "alice", 0)
 			.Privilege(EUserPrivileges::CanUseCrossPlay, EPrivilegeResults::AgeRestrictionFailure)
 			.Privilege(EUserPrivileges::CanCommunicateViaTextOnline, EPrivilegeResults::GenericFailure)
 			.Privilege(EUserPrivileges::CanPlayOnline, EPrivilegeResults::AccountTypeFailure | EPrivilegeResults::NetworkConnectionUnavailable);
-		User = MakeLocalUser();
+		StartHost(FBackendConfig::ForProviders({"Epic", "Steam"})).Enter();
+		User = Host().InitializeUser(0, 0);
 		ASSERT_NE(User, nullptr);
 	}
 
 	FAccountId SignInAlice()
 	{
-		const FAccountId Alice = Login("Epic", "alice");
+		const FAccountId Alice = Host().SignIn(0, "Epic");
 		Simulation.RunFrames(2);
 		return Alice;
 	}
@@ -102,7 +107,7 @@ TEST_F(PrivilegeScenario, LoginFillsThreeCachesAndUpdatePrivilegesTheFourth)
 	EXPECT_EQ(Cached(User, EUserPrivileges::CanPlayOnline), TOptional<uint32>(0x408u));
 
 	// A logout does not clear the caches.
-	Logout("Epic", User->GetPlatformBackend()->GetAccountId());
+	Host().SignOut(0, "Epic");
 	Simulation.RunFrames(2);
 	EXPECT_EQ(Cached(User, EUserPrivileges::CanPlayOnline), TOptional<uint32>(0x408u));
 }
@@ -189,7 +194,7 @@ TEST_F(PrivilegeScenario, AnAnswerAfterTheUserIsGoneIsDropped)
 {
 	// A user of its own, kept only by the test, with alice's account on its primary link.
 	const FAccountId Alice = SignInAlice();
-	ULocalUserInfoPrivate* Detached = MakeDetachedLocalUser();
+	ULocalUserInfoPrivate* Detached = Host().MakeDetachedLocalUser();
 	Cast<UOnlineUserBackendLinkPrivate>(Detached->GetPlatformBackend())->SetAccountId(Alice);
 	bool bDelegated = false;
 	Cloud.HoldCalls("Epic", "QueryUserPrivilege");
@@ -198,7 +203,7 @@ TEST_F(PrivilegeScenario, AnAnswerAfterTheUserIsGoneIsDropped)
 	TOptional<EPrivilegeResults> Unused;
 	Detached->RetrievePrivileges(Unused, EUserPrivileges::CanPlay, FOnLocalUserPrivilegeRetrieved::CreateLambda([&bDelegated](EPrivilegeResults) { bDelegated = true; }));
 
-	Kept.Reset();
+	Host().ReleaseKept();
 	Simulation.RunFrames(1);
 	Cloud.StopHolding();
 	EXPECT_EQ(Cloud.ReleaseHeldCalls(), 5);
@@ -324,15 +329,14 @@ namespace
 // A game whose "Versus" sessions need cross-play (with a text of its own for age-restricted
 // players) and online play on Epic, online play on Steam, and something on Xbox, which the game
 // has no backend for; "Solo" sessions need nothing.
-class PrivilegeObserverScenario : public FLocalUserTest
+class PrivilegeObserverScenario : public FOnlineIntegrationTest
 {
 protected:
 	void SetUp() override
 	{
-		Cloud.AddProvider("Epic");
-		Cloud.AddProvider("Steam");
-		Cloud.AddAccount("Epic", "alice").Privilege(EUserPrivileges::CanUseCrossPlay, EPrivilegeResults::AgeRestrictionFailure);
-		Game.WriteFile("Config/DefaultEngine.ini", BackendConfig({"Epic", "Steam"}) +
+		AddAccount("Epic", "alice", 0).Privilege(EUserPrivileges::CanUseCrossPlay, EPrivilegeResults::AgeRestrictionFailure);
+		AddAccount("Steam", "alice", 0);
+		Game.WriteFile("Config/DefaultEngine.ini", FBackendConfig::ForProviders({"Epic", "Steam"}).ToString() +
 			"[/Script/OnlineIntegration.OnlineIntegrationSubsystem]\n"
 			"+SessionDefinitions=/Game/Sessions/Versus.Versus\n"
 			"+SessionDefinitions=/Game/Sessions/Solo.Solo\n");
@@ -345,11 +349,8 @@ protected:
 		Game.WriteFile("Content/Sessions/Solo.asset", "Class=/Script/OnlineIntegration.SessionDefinition\n");
 		FGameProcessParams Params;
 		Params.GameFolder = Game.GetPath();
-		Params.Name = "Host";
-		Scope.reset();
-		FGameProcess& Process = Simulation.AddProcess(Params);
-		Scope = std::make_unique<FProcessScope>(Process.GetContext());
-		User = MakeLocalUser();
+		StartProcess(Params).Enter();
+		User = Host().InitializeUser(0, 0);
 		ASSERT_NE(User, nullptr);
 		ASSERT_EQ(User->TrackedSessionDefinitions.Num(), 2);
 		Versus = User->TrackedSessionDefinitions[0].PrivilegeObserver.Get();
@@ -361,8 +362,7 @@ protected:
 	// An observer of the test's own, made as the user subsystem makes them.
 	UTestPrivilegeObserver* MakeObserver(int32 DefinitionIndex)
 	{
-		UTestPrivilegeObserver* Observer = NewObject<UTestPrivilegeObserver>(User);
-		Kept.Emplace(Observer);
+		UTestPrivilegeObserver* Observer = Host().Keep(NewObject<UTestPrivilegeObserver>(User));
 		Observer->Initialize(User, Definition(DefinitionIndex));
 		return Observer;
 	}
@@ -398,7 +398,7 @@ TEST_F(PrivilegeObserverScenario, ObserversFollowTheUsersLoginsAndReuseTheirChec
 	FFieldNotificationProbe SecondProbe(Before[1].Get());
 
 	Cloud.ClearCallLog();
-	Login("Epic", "alice");
+	Host().SignIn(0, "Epic");
 	Simulation.RunFrames(2);
 	ExpectChecks(Versus, {
 		{"Epic", ECommonUserPrivilege::CanUseCrossPlay, ECommonUserPrivilegeResult::AgeRestricted, "Too young for cross-play"},
@@ -414,7 +414,7 @@ TEST_F(PrivilegeObserverScenario, ObserversFollowTheUsersLoginsAndReuseTheirChec
 	// Solo's observer asks nothing; the user's own caches ask three privileges.
 	EXPECT_EQ(Cloud.CountCalls("Epic", "QueryUserPrivilege"), 3 + 2);
 
-	Login("Steam", "alice");
+	Host().SignIn(0, "Steam");
 	Simulation.RunFrames(2);
 	ExpectChecks(Versus, {
 		{"Epic", ECommonUserPrivilege::CanUseCrossPlay, ECommonUserPrivilegeResult::AgeRestricted, "Too young for cross-play"},
@@ -424,8 +424,8 @@ TEST_F(PrivilegeObserverScenario, ObserversFollowTheUsersLoginsAndReuseTheirChec
 	// An age restriction lifted on the platform shows after the next login report.
 	Cloud.FindAccount("Epic", "alice").Privilege(EUserPrivileges::CanUseCrossPlay, EPrivilegeResults::NoFailures);
 	FFieldNotificationProbe ObserverProbe(Versus);
-	Logout("Epic", User->GetPlatformBackend()->GetAccountId());
-	Login("Epic", "alice");
+	Host().SignOut(0, "Epic");
+	Host().SignIn(0, "Epic");
 	Simulation.RunFrames(2);
 	ExpectChecks(Versus, {});
 	EXPECT_EQ(ObserverProbe.Count("bIsAvailable"), 1);
@@ -434,8 +434,8 @@ TEST_F(PrivilegeObserverScenario, ObserversFollowTheUsersLoginsAndReuseTheirChec
 
 TEST_F(PrivilegeObserverScenario, ConnectionChangesOfWatchedBackendsAndReactivationQueryAgain)
 {
-	Login("Epic", "alice");
-	Login("Steam", "alice");
+	Host().SignIn(0, "Epic");
+	Host().SignIn(0, "Steam");
 	Simulation.RunFrames(2);
 	ExpectChecks(Versus, {
 		{"Epic", ECommonUserPrivilege::CanUseCrossPlay, ECommonUserPrivilegeResult::AgeRestricted, "Too young for cross-play"},
@@ -477,8 +477,8 @@ TEST_F(PrivilegeObserverScenario, ConnectionChangesOfWatchedBackendsAndReactivat
 
 TEST_F(PrivilegeObserverScenario, UnansweredPrivilegesCountAsFailedOnceAnyAnswerArrives)
 {
-	Login("Epic", "alice");
-	Login("Steam", "alice");
+	Host().SignIn(0, "Epic");
+	Host().SignIn(0, "Steam");
 	Simulation.RunFrames(2);
 	Cloud.HoldCalls("Epic", "QueryUserPrivilege");
 	Cloud.HoldCalls("Steam", "QueryUserPrivilege");
@@ -496,7 +496,7 @@ TEST_F(PrivilegeObserverScenario, UnansweredPrivilegesCountAsFailedOnceAnyAnswer
 	EXPECT_TRUE(Log.Contains(FName("LogOnlineIntegration"), ELogVerbosity::Warning, "Received connection state change for non-backend object"));
 
 	// The held answers arrive after the observer is gone and are dropped.
-	Kept.Reset();
+	Host().ReleaseKept();
 	Simulation.RunFrames(1);
 	Cloud.StopHolding();
 	EXPECT_GT(Cloud.ReleaseHeldCalls(), 0);
@@ -511,7 +511,7 @@ TEST_F(PrivilegeObserverScenario, AnAnswerFromInsideANotificationLeavesTheLatest
 	// answers inside the call, in the middle of the observer's walk.
 	Cloud.SetConnectionStatus("Steam", EOnlineServicesConnectionStatus::NotConnected);
 	Simulation.RunFrames(1);
-	Login("Epic", "alice");
+	Host().SignIn(0, "Epic");
 	Simulation.RunFrames(2);
 	int32 Broadcasts = 0;
 	Observer->GetFailedPrivilegeChecks()[0]->AddFieldValueChangedDelegate(UFailedPrivilegeCheckResult::FFieldNotificationClassDescriptor::Result,

@@ -1,9 +1,11 @@
-#include "LocalUserTestSupport.h"
-
 #include "ChimewellSubsystem.h"
+#include "CommonUserSubsystem.h"
 #include "Engine/DataTable.h"
 #include "GameFramework/PlayerController.h"
 #include "GameplayTagsManager.h"
+#include "LocalUserInfoPrivate.h"
+#include "OnlineIntegrationBackend.h"
+#include "OnlineIntegrationTestSupport/OnlineIntegrationTest.h"
 
 using namespace UE::Online;
 
@@ -26,7 +28,7 @@ namespace
 
 // A host whose first player is signed in to Epic and Steam as "alice" and to nothing on Google;
 // clients started later read what the host wrote.
-class StatisticsScenario : public FLocalUserTest
+class StatisticsScenario : public FOnlineIntegrationTest
 {
 protected:
 	void SetUp() override
@@ -40,21 +42,24 @@ protected:
 			Cloud.AddProvider(Provider);
 			Cloud.DefineStat(Provider, "stat_veteran", EStatModifyMethod::Sum);
 		}
-		StartProcess(BackendConfig({"Epic", "Steam", "Google"}), FString(), FString("Host"));
-		Host = &Simulation.GetProcess(0);
-		User = MakeLocalUser();
+		AddAccount("Epic", "alice").PlatformUser(0, "Host");
+		AddAccount("Steam", "alice").PlatformUser(0, "Host");
+		AddAccount("Epic", "bob").PlatformUser(0, "Client1");
+		StartHost(Backends()).Enter();
+		User = Host().InitializeUser(0, 0);
 		ASSERT_NE(User, nullptr);
-		AliceEpic = Login("Epic", "alice");
-		AliceSteam = Login("Steam", "alice");
+		AliceEpic = Host().SignIn(0, "Epic");
+		AliceSteam = Host().SignIn(0, "Steam");
 		Simulation.RunFrames(2);
 		ASSERT_EQ(User->GetLoginStatusForBackend(Backend("Epic")), ECommonUserLoginStatus::LoggedIn);
 		ASSERT_EQ(User->GetLoginStatusForBackend(Backend("Steam")), ECommonUserLoginStatus::LoggedIn);
 	}
 
+	static FBackendConfig Backends() { return FBackendConfig::ForProviders({"Epic", "Steam", "Google"}); }
+
 	UDataTable* MakeTable(const UScriptStruct* RowStruct, const char* Csv)
 	{
-		UDataTable* Table = NewObject<UDataTable>();
-		Kept.Emplace(Table);
+		UDataTable* Table = Host().Keep(NewObject<UDataTable>());
 		Table->SetRowStruct(RowStruct);
 		EXPECT_TRUE(Table->CreateTableFromCSVString(FString(Csv)).IsEmpty());
 		return Table;
@@ -62,8 +67,8 @@ protected:
 
 	void RegisterTables()
 	{
-		UserSubsystem()->RegisterStats(MakeTable(FOnlineStatData::StaticStruct(), StatRows));
-		UserSubsystem()->RegisterStats(MakeTable(FOnlineStatDataAggregated::StaticStruct(), AggregatedRows));
+		Users()->RegisterStats(MakeTable(FOnlineStatData::StaticStruct(), StatRows));
+		Users()->RegisterStats(MakeTable(FOnlineStatDataAggregated::StaticStruct(), AggregatedRows));
 	}
 
 	APlayerController* HostController() const { return GetGameInstance()->GetFirstLocalPlayerController(); }
@@ -83,7 +88,6 @@ protected:
 		return Value ? Value->GetInt64() : -999;
 	}
 
-	FGameProcess* Host = nullptr;
 	ULocalUserInfoPrivate* User = nullptr;
 	FAccountId AliceEpic;
 	FAccountId AliceSteam;
@@ -92,7 +96,7 @@ protected:
 TEST_F(StatisticsScenario, GameplayEventUpdatesItsStatOnEveryLinkAndAnotherProcessReadsItBack)
 {
 	RegisterTables();
-	EXPECT_EQ(UserSubsystem()->GetStatIdForGameplayEvent(EventTag("Test.Stat.Kill")), FString("stat_kills"));
+	EXPECT_EQ(Users()->GetStatIdForGameplayEvent(EventTag("Test.Stat.Kill")), FString("stat_kills"));
 	Cloud.ClearCallLog();
 
 	// Another actor after the controller changes nothing: the last local controller decides.
@@ -107,12 +111,12 @@ TEST_F(StatisticsScenario, GameplayEventUpdatesItsStatOnEveryLinkAndAnotherProce
 	EXPECT_EQ(StoredInt("Steam", "stat_kills"), -3);
 
 	// A client signed in as someone else reads alice's stat from the services.
-	StartProcess(BackendConfig({"Epic", "Steam"}), FString(), FString("Client"));
-	MakeLocalUser();
-	const FAccountId Bob = Login("Epic", "bob");
+	StartClient(Backends()).Enter();
+	const FAccountId Bob = Client(1).SignIn(0, "Epic");
+	ASSERT_TRUE(Bob.IsValid());
 	const FAccountId AliceOnClient = Cloud.GetAccountId("Epic", "alice");
 	FQueryStats::Params Query{Bob, AliceOnClient, {FString("stat_kills")}};
-	TOnlineAsyncOpHandle<FQueryStats> Handle = Backend("Epic")->GetServices()->GetStatsInterface()->QueryStats(std::move(Query));
+	TOnlineAsyncOpHandle<FQueryStats> Handle = Client(1).Backend("Epic")->GetServices()->GetStatsInterface()->QueryStats(std::move(Query));
 	Simulation.RunUntil([&Handle] { return Handle.IsComplete(); }, 10);
 	ASSERT_TRUE(Handle.TryGetResult() && Handle.TryGetResult()->IsOk());
 	const FStatValue* Read = Handle.TryGetResult()->GetOkValue().Stats.Find(FString("stat_kills"));
@@ -147,7 +151,7 @@ TEST_F(StatisticsScenario, EventsThatFeedNoStatOrNameNoLocalPlayerUpdateNothing)
 		SCOPED_TRACE(Case.Name);
 		Cloud.ClearCallLog();
 		Log.Clear();
-		UserSubsystem()->SetAchievementsEnabled(!Case.bDisabled);
+		Users()->SetAchievementsEnabled(!Case.bDisabled);
 		TArray<TWeakObjectPtr<UObject>> Objects{User};
 		if (Case.bWithController)
 		{
@@ -194,13 +198,13 @@ TEST_F(StatisticsScenario, AggregatedStatCountsPositiveStatsAndNeverDecreases)
 		{"negative beyond 32 bits", -(int64{1} << 32), 2},
 	};
 	RegisterTables();
-	ASSERT_EQ(UserSubsystem()->GetAggregatedOnlineStats().Num(), 1);
-	EXPECT_EQ(UserSubsystem()->GetAggregatedOnlineStats()[0].AggregatedStats, (TArray<FString>{"stat_kills", "stat_wins", "stat_flags"}));
+	ASSERT_EQ(Users()->GetAggregatedOnlineStats().Num(), 1);
+	EXPECT_EQ(Users()->GetAggregatedOnlineStats()[0].AggregatedStats, (TArray<FString>{"stat_kills", "stat_wins", "stat_flags"}));
 	for (const FCase& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
 		Cloud.FindAccount("Epic", "alice").Stat("stat_kills", FStatValue(static_cast<int64>(5))).Stat("stat_wins", FStatValue(static_cast<int64>(0))).Stat("stat_flags", FStatValue(true)).Stat("stat_veteran", FStatValue(Case.StoredAggregate));
-		UserSubsystem()->UpdateAllAggregatedStats(AliceEpic, Backend("Epic"));
+		Users()->UpdateAllAggregatedStats(AliceEpic, Backend("Epic"));
 		Simulation.RunFrames(3);
 		EXPECT_EQ(StoredInt("Epic", "stat_veteran"), Case.Expected);
 	}
@@ -218,7 +222,7 @@ TEST_F(StatisticsScenario, AggregatedStatsFollowStatsUpdatesEvenWithEventUpdates
 	EXPECT_EQ(StoredInt("Steam", "stat_veteran"), 2);
 
 	// A stats update the game sends itself still moves the aggregate while event updates are off.
-	UserSubsystem()->SetAchievementsEnabled(false);
+	Users()->SetAchievementsEnabled(false);
 	FUpdateStats::Params Update;
 	Update.LocalAccountId = AliceEpic;
 	Update.UpdateUsersStats.Add(FUserStats{AliceEpic, {{FString("STAT_WINS"), FStatValue(static_cast<int64>(1))}}});
@@ -231,24 +235,24 @@ TEST_F(StatisticsScenario, AggregatedStatsFollowStatsUpdatesEvenWithEventUpdates
 	FStatsUpdated Foreign;
 	Foreign.LocalAccountId = AliceEpic;
 	Foreign.UpdateUsersStats.Add(FUserStats{Cloud.AddAccount("Epic", "carol").GetId(), {{FString("stat_wins"), FStatValue(static_cast<int64>(1))}}});
-	Cloud.RaiseEvent(Host->GetContext(), "Epic", Foreign);
+	Cloud.RaiseEvent(Host().GetContext(), "Epic", Foreign);
 	Simulation.RunFrames(2);
 	EXPECT_EQ(Cloud.CountCalls(NAME_None, "QueryStats"), 0);
 }
 
 TEST_F(StatisticsScenario, AggregatedTableBeforeItsStatsKeepsAnEntryThatCountsNothing)
 {
-	UserSubsystem()->RegisterStats(MakeTable(FOnlineStatDataAggregated::StaticStruct(), AggregatedRows));
+	Users()->RegisterStats(MakeTable(FOnlineStatDataAggregated::StaticStruct(), AggregatedRows));
 	for (const char* Tag : {"Test.Stat.Kill", "Test.Stat.Win", "Test.Stat.Flag"})
 	{
 		EXPECT_TRUE(Log.Contains(FName("LogCommonUser"), ELogVerbosity::Error,
 			FString::Printf("UCommonUserSubsystem::RegisterStats - Unable to find stat id for stat \"%s\" in aggregated stat \"stat_veteran\". Make sure the stat table it's mapped in has been registered first.", Tag)));
 	}
-	ASSERT_EQ(UserSubsystem()->GetAggregatedOnlineStats().Num(), 1);
-	EXPECT_TRUE(UserSubsystem()->GetAggregatedOnlineStats()[0].AggregatedStats.IsEmpty());
+	ASSERT_EQ(Users()->GetAggregatedOnlineStats().Num(), 1);
+	EXPECT_TRUE(Users()->GetAggregatedOnlineStats()[0].AggregatedStats.IsEmpty());
 
 	Cloud.ClearCallLog();
-	UserSubsystem()->UpdateAllAggregatedStats(AliceEpic, Backend("Epic"));
+	Users()->UpdateAllAggregatedStats(AliceEpic, Backend("Epic"));
 	Simulation.RunFrames(3);
 	ASSERT_EQ(Cloud.CountCalls("Epic", "QueryStats"), 1);
 	EXPECT_TRUE(Cloud.FindCalls("Epic", "QueryStats")[0].Params.EndsWith(FString(" StatNames=stat_veteran"), ESearchCase::CaseSensitive));
@@ -256,8 +260,8 @@ TEST_F(StatisticsScenario, AggregatedTableBeforeItsStatsKeepsAnEntryThatCountsNo
 
 	// An aggregated stat the services do not know is missing from the answer.
 	Log.Clear();
-	UserSubsystem()->RegisterStats(MakeTable(FOnlineStatDataAggregated::StaticStruct(), "Name,StatId,AggregatedStatList\nGhost,stat_ghost,()\n"));
-	UserSubsystem()->UpdateAllAggregatedStats(AliceEpic, Backend("Epic"));
+	Users()->RegisterStats(MakeTable(FOnlineStatDataAggregated::StaticStruct(), "Name,StatId,AggregatedStatList\nGhost,stat_ghost,()\n"));
+	Users()->UpdateAllAggregatedStats(AliceEpic, Backend("Epic"));
 	Simulation.RunFrames(3);
 	EXPECT_TRUE(Log.Contains(FName("LogCommonUser"), ELogVerbosity::Error, "UCommonUserSubsystem::UpdateAggregatedStat - Aggregated stat \"stat_ghost\" was not successfully fetched from query despite Ok result!"));
 }
@@ -268,15 +272,15 @@ TEST_F(StatisticsScenario, FailedOrLateQueriesChangeNothingAndAnswersOutliveThei
 	Cloud.FindAccount("Epic", "alice").Stat("stat_kills", FStatValue(static_cast<int64>(5)));
 
 	Cloud.FailCalls("Epic", "QueryStats", Errors::RequestFailure(), 1);
-	UserSubsystem()->UpdateAllAggregatedStats(AliceEpic, Backend("Epic"));
+	Users()->UpdateAllAggregatedStats(AliceEpic, Backend("Epic"));
 	Simulation.RunFrames(3);
 	EXPECT_FALSE(Cloud.GetStat("Epic", "alice", "stat_veteran").IsSet());
 
 	// Held, then the table is registered again (the array may move) before the answer arrives.
 	Cloud.HoldCalls("Epic", "QueryStats");
-	UserSubsystem()->UpdateAllAggregatedStats(AliceEpic, Backend("Epic"));
+	Users()->UpdateAllAggregatedStats(AliceEpic, Backend("Epic"));
 	Cloud.StopHolding();
-	UserSubsystem()->RegisterStats(MakeTable(FOnlineStatDataAggregated::StaticStruct(), AggregatedRows));
+	Users()->RegisterStats(MakeTable(FOnlineStatDataAggregated::StaticStruct(), AggregatedRows));
 	EXPECT_EQ(Cloud.ReleaseHeldCalls("Epic", "QueryStats"), 1);
 	Simulation.RunFrames(3);
 	EXPECT_EQ(StoredInt("Epic", "stat_veteran"), 1);
@@ -284,7 +288,7 @@ TEST_F(StatisticsScenario, FailedOrLateQueriesChangeNothingAndAnswersOutliveThei
 	// Answered inside the call.
 	Cloud.SetCallTiming("Epic", EOnlineCallTiming::InCall);
 	Cloud.FindAccount("Epic", "alice").Stat("stat_wins", FStatValue(static_cast<int64>(1)));
-	UserSubsystem()->UpdateAllAggregatedStats(AliceEpic, Backend("Epic"));
+	Users()->UpdateAllAggregatedStats(AliceEpic, Backend("Epic"));
 	Simulation.RunFrames(3);
 	EXPECT_EQ(StoredInt("Epic", "stat_veteran"), 2);
 }
