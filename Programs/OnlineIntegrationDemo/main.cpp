@@ -16,6 +16,7 @@
 #include "OnlineIntegrationSubsystem.h"
 #include "OnlinePrivilegeObserver.h"
 #include "OnlineUserBackendLink.h"
+#include "Online/Sessions.h"
 #include "SessionDefinition.h"
 #include "Simulation/Simulation.h"
 #include "UObject/SoftObjectPtr.h"
@@ -27,9 +28,11 @@
 
 // Runs the demo game on the simulated online platform: a host process starts from the game
 // folder, the online integration core starts up, the first local player signs in with the
-// authentication sequence "DemoSignIn", a second player tries "DemoWrongPassword", then signs in
-// to Steam alone, where the account is age restricted; the demo prints each player's privilege
-// checks for every session definition and updates a statistic from a gameplay event.
+// authentication sequence "DemoSignIn", a second player tries "DemoWrongPassword", the demo prints
+// the parameters each session definition gives a session on each backend, then the second player
+// signs in to Steam alone, where the account is age restricted; the demo prints each player's
+// privilege checks for every session definition, updates a statistic from a gameplay event, and
+// prints what it did.
 //
 //   OnlineIntegrationDemo [GameFolder]
 //
@@ -272,6 +275,64 @@ namespace
 			std::printf("  %s account %s: %s = %s\n", Account.GetProvider().GetPlainNameString(), *Account.GetName(), *StatId, Value ? *Value->ToLogString() : "not set");
 		}
 	}
+
+	const char* JoinPolicyText(UE::Online::ESessionJoinPolicy Policy)
+	{
+		return UE::Online::LexToString(Policy);
+	}
+
+	void PrintCreationParams(const UE::Online::FCreateSession::Params& Params)
+	{
+		std::printf("      join policy %s, at most %u connections, schema %s, presence %s, creator %s\n", JoinPolicyText(Params.JoinPolicy), Params.NumMaxConnections,
+			Params.SchemaName.GetPlainNameString(), Params.bPresenceEnabled ? "on" : "off", *UE::Online::ToLogString(Params.LocalAccountId));
+		for (const TPair<FName, UE::Online::FCustomSessionSetting>& Setting : Params.CustomSettings)
+		{
+			std::printf("      %s = %s\n", Setting.Key.GetPlainNameString(), *Setting.Value.Data.ToLogString());
+		}
+	}
+
+	// What each loaded session definition would create on each backend for the first player, per
+	// profile: a mirror session (of an example main-session id) on the hosting backend's mirror
+	// backends, a main session elsewhere.
+	void PrintSessionDefinitions(UGameInstance& GameInstance)
+	{
+		const UOnlineIntegrationSubsystem* Subsystem = GameInstance.GetSubsystem<UOnlineIntegrationSubsystem>();
+		const UCommonUserSubsystem* Users = GameInstance.GetSubsystem<UCommonUserSubsystem>();
+		const UOnlineIntegrationState* State = Subsystem ? Subsystem->GetOnlineIntegrationState() : nullptr;
+		ULocalUserInfo* Host = Users ? Users->GetUserInfoForPlatformUser(FPlatformUserId::CreateFromInternalId(0)) : nullptr;
+		if (!State || !Host)
+		{
+			std::printf("Session definitions: no first player to host\n");
+			return;
+		}
+		constexpr int32 MaxPlayers = 8;
+		std::printf("Session creation parameters for platform user 0, %d players:\n", MaxPlayers);
+		for (const TObjectPtr<USessionDefinition>& Definition : State->GetSessionDefinitions())
+		{
+			std::printf("  %s, hosted on %s, default profile %s:\n", *Definition->GetName(), Definition->GetHostingBackend().GetPlainNameString(),
+				Definition->GetDefaultSettingsProfile().GetPlainNameString());
+			const UOnlineIntegrationBackend* Hosting = State->GetBackendByProvider(Definition->GetHostingBackend());
+			const FString ExampleMainId = FString::Printf("%s://0100000000000000", Definition->GetHostingBackend().GetPlainNameString());
+			for (const FSessionSettingsProfile& Profile : Definition->GetSessionSettingsProfiles())
+			{
+				for (const TObjectPtr<UOnlineIntegrationBackend>& Backend : State->GetBackendList())
+				{
+					const bool bMirror = Hosting && Hosting != Backend.Get() && Definition->ShouldCreateMirrorSessions() && Hosting->GetMirrorSessionBackends().Contains(Backend->GetServiceProviderName());
+					const TOptional<FString> MainId = bMirror ? TOptional<FString>(ExampleMainId) : TOptional<FString>();
+					std::printf("    profile %s on %s%s:\n", Profile.Name.GetPlainNameString(), Backend->GetServiceProviderName().GetPlainNameString(),
+						bMirror ? *FString::Printf(", mirror of %s", *ExampleMainId) : "");
+					PrintCreationParams(USessionDefinition::MakeSessionCreationParams(Definition.Get(), Profile.Name, Host, MaxPlayers, MainId, Backend.Get()));
+				}
+			}
+			const TMap<FString, FString> TravelArguments = Definition->GetTravelArguments();
+			FString Options;
+			for (const TPair<FString, FString>& Argument : TravelArguments)
+			{
+				Options += Argument.Value.IsEmpty() ? FString::Printf("?%s", *Argument.Key) : FString::Printf("?%s=%s", *Argument.Key, *Argument.Value);
+			}
+			std::printf("    travel options %s\n", *Options);
+		}
+	}
 }
 
 int main(int ArgC, char** ArgV)
@@ -335,6 +396,7 @@ int main(int ArgC, char** ArgV)
 
 	RunSignIn(Simulation, Cloud, *GameInstance, "DemoSignIn", 0);
 	RunSignIn(Simulation, Cloud, *GameInstance, "DemoWrongPassword", 1);
+	PrintSessionDefinitions(*GameInstance);
 	RunSignIn(Simulation, Cloud, *GameInstance, "DemoSecondPlayerSteam", 1);
 	Simulation.RunFrames(2);
 	PrintPrivilegeChecks(*GameInstance);

@@ -103,7 +103,40 @@ void UCommonUserSubsystem::Initialize(FSubsystemCollectionBase& Collection)
 void UCommonUserSubsystem::Deinitialize()
 {
 	InputDeviceMapper().GetOnInputDeviceConnectionChange().RemoveAll(this);
+
+	// Sequences under way or queued end cancelled, so that whoever waits on one hears of it; no
+	// frame comes any more to let them finish. The queue is taken first: the pending sequence's
+	// finish must not start the next one.
+	TArray<TObjectPtr<UOnlineAsyncOperation>> Queued = std::move(AuthenticationSequenceQueue);
+	AuthenticationSequenceQueue.Empty();
+	if (UOnlineAsyncOperation* Pending = PendingAuthenticationSequence.Get())
+	{
+		const TStrongObjectPtr<UOnlineAsyncOperation> Keep(Pending);
+		Pending->Cancel();
+	}
+	PendingAuthenticationSequence = nullptr;
+	for (const TObjectPtr<UOnlineAsyncOperation>& Sequence : Queued)
+	{
+		if (IsValid(Sequence.Get()))
+		{
+			Sequence->Cancel();
+		}
+	}
+
 	LocalUserInfos.Empty();
+
+	// The services drop the calls still running at shutdown: their queries end unsucceeded now
+	// rather than never. Taken out first, since a listener may query again.
+	TMap<const TPromise<bool>*, TSharedPtr<TPromise<bool>>> Unanswered = std::move(UnansweredUserInfoParts);
+	UnansweredUserInfoParts.Empty();
+	PendingUserInfoQueries.Empty();
+	for (auto& Pair : Unanswered)
+	{
+		if (!Pair.Value->IsSet())
+		{
+			Pair.Value->SetValue(false);
+		}
+	}
 }
 
 // Local users ---------------------------------------------------------------------------------
@@ -774,6 +807,9 @@ TFuture<bool> UCommonUserSubsystem::QueryUserInfo(ULocalUserInfo* LocalUser, UOn
 	// Entered before the queries start: a provider that answers inside the call must find the
 	// entry, or the account would stay marked as running for good.
 	PendingUserInfoQueries.Add(AccountId, InfoPromise);
+	UnansweredUserInfoParts.Add(AvatarPromise.Get(), AvatarPromise);
+	UnansweredUserInfoParts.Add(InfoPromise.Get(), InfoPromise);
+	const TWeakObjectPtr<UCommonUserSubsystem> WeakThis(this);
 	const std::weak_ptr<IUserInfo> WeakUserInfo = UserInfo;
 	const TWeakObjectPtr<UOnlineUserBackendLinkPrivate> WeakLink(Link);
 
@@ -781,7 +817,7 @@ TFuture<bool> UCommonUserSubsystem::QueryUserInfo(ULocalUserInfo* LocalUser, UOn
 	AvatarParams.LocalAccountId = LocalAccountId;
 	AvatarParams.TargetAccountIds.Add(AccountId);
 	AvatarParams.PlatformUserId = LocalUser->GetPlatformUserId();
-	UserInfo->QueryUserAvatar(std::move(AvatarParams)).OnComplete([WeakUserInfo, WeakLink, LocalAccountId, AccountId, AvatarPromise](const TOnlineResult<FQueryUserAvatar>& AvatarResult)
+	UserInfo->QueryUserAvatar(std::move(AvatarParams)).OnComplete([WeakThis, WeakUserInfo, WeakLink, LocalAccountId, AccountId, AvatarPromise](const TOnlineResult<FQueryUserAvatar>& AvatarResult)
 	{
 		const TSharedPtr<IUserInfo> Interface = WeakUserInfo.lock();
 		UOnlineUserBackendLinkPrivate* AvatarLink = WeakLink.Get();
@@ -809,13 +845,13 @@ TFuture<bool> UCommonUserSubsystem::QueryUserInfo(ULocalUserInfo* LocalUser, UOn
 				UE_LOG(LogCommonUser, Error, "Failed to read player avatar after succesfully querying it from backend.");
 			}
 		}
-		AvatarPromise->SetValue(true);
+		AnswerUserInfoPart(WeakThis.Get(), AvatarPromise, true);
 	});
 
 	FQueryUserInfo::Params InfoParams;
 	InfoParams.LocalAccountId = LocalAccountId;
 	InfoParams.AccountIds.Add(AccountId);
-	UserInfo->QueryUserInfo(std::move(InfoParams)).OnComplete([WeakThis = TWeakObjectPtr<UCommonUserSubsystem>(this), WeakUserInfo, WeakLink, LocalAccountId, AccountId, InfoPromise](const TOnlineResult<FQueryUserInfo>& InfoResult)
+	UserInfo->QueryUserInfo(std::move(InfoParams)).OnComplete([WeakThis, WeakUserInfo, WeakLink, LocalAccountId, AccountId, InfoPromise](const TOnlineResult<FQueryUserInfo>& InfoResult)
 	{
 		bool bSucceeded = InfoResult.IsOk();
 		const TSharedPtr<IUserInfo> Interface = WeakUserInfo.lock();
@@ -844,9 +880,22 @@ TFuture<bool> UCommonUserSubsystem::QueryUserInfo(ULocalUserInfo* LocalUser, UOn
 				This->PendingUserInfoQueries.Remove(AccountId);
 			}
 		}
-		InfoPromise->SetValue(bSucceeded);
+		AnswerUserInfoPart(WeakThis.Get(), InfoPromise, bSucceeded);
 	});
 	return Result;
+}
+
+void UCommonUserSubsystem::AnswerUserInfoPart(UCommonUserSubsystem* Subsystem, const TSharedPtr<TPromise<bool>>& Part, bool bSucceeded)
+{
+	if (Subsystem)
+	{
+		Subsystem->UnansweredUserInfoParts.Remove(Part.Get());
+	}
+	// The shutdown may have answered it already.
+	if (!Part->IsSet())
+	{
+		Part->SetValue(bSucceeded);
+	}
 }
 
 FAccountId UCommonUserSubsystem::ConvertAccountIdToNetId(const FAccountId& AccountId) const

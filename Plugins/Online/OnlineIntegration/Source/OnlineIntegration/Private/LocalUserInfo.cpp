@@ -9,6 +9,8 @@
 #include "OnlineUserBackendLink.h"
 #include "OnlineUserInfoPrivate.h"
 #include "SessionDefinition.h"
+#include "SessionInformation.h"
+#include "SessionMemberInformation.h"
 
 using namespace UE::Online;
 
@@ -208,9 +210,19 @@ int32 ULocalUserInfo::GetPlatformUserIndex() const
 
 bool ULocalUserInfo::IsSessionHost() const
 {
-	// The host check reads the session's host member, which the session information provides;
-	// without a game session nobody hosts.
-	return false;
+	const USessionInformation* Session = GameSession.Get();
+	const USessionMemberInformation* Host = IsValid(Session) ? Session->GetHost() : nullptr;
+	const UOnlineUserInfo* HostUser = IsValid(Host) ? Host->GetOnlineUserInfo() : nullptr;
+	const UOnlineUserBackendLink* HostLink = IsValid(HostUser) ? HostUser->GetPrimaryBackendLink() : nullptr;
+	// Both sides by their online user's primary link, so that the host's own user matches itself.
+	const UOnlineUserInfo* OwnUser = OnlineUserInfo.Get();
+	const UOnlineUserBackendLink* OwnLink = IsValid(OwnUser) ? OwnUser->GetPrimaryBackendLink() : nullptr;
+	if (!IsValid(HostLink) || !IsValid(OwnLink))
+	{
+		return false;
+	}
+	// Two links without an account are not the same player.
+	return OwnLink->GetAccountId().IsValid() && HostLink->GetAccountId() == OwnLink->GetAccountId();
 }
 
 TArray<FLocalUserNetIdBundle> ULocalUserInfo::GetUserNetIdBundles() const

@@ -9,3 +9,8 @@ IMPLEMENT_UCLASS(UOnlineSessionBackendLink, ONLINEINTEGRATION_PACKAGE, CLASS_Abs
 	Builder.Property("OnlineBackend", &UOnlineSessionBackendLink::OnlineBackend, CPF_BlueprintVisible | CPF_BlueprintReadOnly | CPF_FieldNotify);
 	Builder.Property("OnlineSession", &UOnlineSessionBackendLink::OnlineSession, CPF_BlueprintVisible | CPF_BlueprintReadOnly | CPF_FieldNotify);
 }
+
+USessionInformation* UOnlineSessionBackendLink::GetOnlineSession() const
+{
+	return OnlineSession.Get();
+}

@@ -21,5 +21,11 @@ void UOnlineSessionBackendLinkPrivate::Initialize(UOnlineIntegrationBackend* InB
 
 void UOnlineSessionBackendLinkPrivate::SetOnlineSession(USessionInformation* InOnlineSession)
 {
-	UE_MVVM_SET_PROPERTY_VALUE(OnlineSession, InOnlineSession);
+	const TWeakObjectPtr<USessionInformation> NewOnlineSession(InOnlineSession);
+	if (OnlineSession == NewOnlineSession)
+	{
+		return;
+	}
+	OnlineSession = NewOnlineSession;
+	UE_MVVM_BROADCAST_FIELD_VALUE_CHANGED(OnlineSession);
 }

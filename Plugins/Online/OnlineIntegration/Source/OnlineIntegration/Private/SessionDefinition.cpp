@@ -1,10 +1,36 @@
 #include "SessionDefinition.h"
 
+#include "CommonSessionCreationSettings.h"
+#include "Engine/Engine.h"
+#include "LocalUserInfo.h"
+#include "OnlineIntegrationBackend.h"
+#include "OnlineIntegrationLog.h"
 #include "OnlineIntegrationTypes.h"
+#include "OnlineSessionIdText.h"
+#include "OnlineUserBackendLink.h"
 
 using namespace UE::Online;
 
 IMPLEMENT_UENUM(ECustomSessionSettingType, ONLINEINTEGRATION_PACKAGE, {"None", 0}, {"Bool", 1}, {"Int64", 2}, {"Double", 3}, {"String", 4})
+
+namespace
+{
+	// Join policies above invite-only (possible in hand-edited assets) count as invite-only.
+	ESessionJoinPolicy ToServicesJoinPolicy(ECommonSessionJoinPolicy Policy)
+	{
+		const uint8 Value = static_cast<uint8>(Policy);
+		return static_cast<ESessionJoinPolicy>(Value > static_cast<uint8>(ECommonSessionJoinPolicy::InviteOnly) ? static_cast<uint8>(ECommonSessionJoinPolicy::InviteOnly) : Value);
+	}
+
+	// Later additions of a key replace earlier ones.
+	void AddSettings(FCustomSessionSettingsMap& Into, const TMap<FName, FSessionCustomSettingWrapper>& Settings)
+	{
+		for (const TPair<FName, FSessionCustomSettingWrapper>& Setting : Settings)
+		{
+			Into.Add(Setting.Key, Setting.Value.ToCustomSessionSetting());
+		}
+	}
+}
 
 IMPLEMENT_USTRUCT(FSessionCustomSettingWrapper, ONLINEINTEGRATION_PACKAGE)
 {
@@ -217,4 +243,114 @@ bool USessionDefinition::GetProfile(FName ProfileName, FSessionSettingsProfile& 
 	}
 	OutProfile = *Profile;
 	return true;
+}
+
+TMap<FString, FString> USessionDefinition::GetTravelArguments() const
+{
+	TMap<FString, FString> Arguments = DefaultTravelArguments;
+	if (!NetDriverClassName.IsEmpty())
+	{
+		Arguments.Add(FString("listen"), FString());
+	}
+	return Arguments;
+}
+
+void USessionDefinition::ConfigureNetDriverBeforeTravel(const FCommonSessionCreationSettings& CreationSettings) const
+{
+	UEngine* Engine = GEngine;
+	if (NetDriverClassName.IsEmpty() || !Engine)
+	{
+		return;
+	}
+	Engine->NetDriverDefinitions.Reset();
+	Engine->NetDriverDefinitions.Add(FNetDriverDefinition(NAME_GameNetDriver, FName(NetDriverClassName), NAME_None, -1));
+}
+
+FUpdateSessionSettings::Params USessionDefinition::MakeSessionSettingsUpdateParams(FName BackendName, FName ProfileName) const
+{
+	FUpdateSessionSettings::Params Params;
+	const FSessionSettingsProfile* Profile = FindProfile(ProfileName);
+	if (!Profile)
+	{
+		return Params;
+	}
+	FSessionSettingsUpdate& Update = Params.Mutations;
+	AddSettings(Update.UpdatedCustomSettings, Profile->DefaultCustomSettings);
+	Update.JoinPolicy = ToServicesJoinPolicy(Profile->DefaultJoinPolicy);
+	if (const FSessionSettingsWrapper* BackendSettings = Profile->PerBackendSessionSettings.Find(BackendName))
+	{
+		AddSettings(Update.UpdatedCustomSettings, BackendSettings->CustomSettings);
+		Update.JoinPolicy = ToServicesJoinPolicy(BackendSettings->JoinPolicy);
+	}
+	return Params;
+}
+
+FCreateSession::Params USessionDefinition::MakeSessionCreationParams(const USessionDefinition* Definition, FName ProfileName, ULocalUserInfo* Host,
+	int32 MaxPlayerCount, const TOptional<FString>& MainSessionId, UOnlineIntegrationBackend* Backend)
+{
+	FCreateSession::Params Params;
+	if (!Definition || !IsValid(Backend))
+	{
+		UE_LOG(LogCommonSession, Error, "MakeSessionCreationParams needs a session definition and a backend");
+		return Params;
+	}
+	const FName& ProviderName = Backend->GetServiceProviderName();
+
+	AddSettings(Params.CustomSettings, Definition->DefaultCustomSettings);
+	FCustomSessionSetting CrossplayGroup;
+	CrossplayGroup.Data = FSchemaVariant(static_cast<int64>(Backend->GetCrossplayGroup()));
+	Params.CustomSettings.Add(UE::OnlineIntegration::SessionKeys::CrossplayGroup(), CrossplayGroup);
+	if (const FSessionCustomSettingsWrapper* BackendDefaults = Definition->PerBackendDefaultCustomSettings.Find(ProviderName))
+	{
+		AddSettings(Params.CustomSettings, BackendDefaults->CustomSettings);
+	}
+
+	Params.JoinPolicy = ESessionJoinPolicy::Public;
+	if (const FSessionSettingsProfile* Profile = Definition->FindProfile(ProfileName))
+	{
+		AddSettings(Params.CustomSettings, Profile->DefaultCustomSettings);
+		Params.JoinPolicy = ToServicesJoinPolicy(Profile->DefaultJoinPolicy);
+		if (const FSessionSettingsWrapper* BackendSettings = Profile->PerBackendSessionSettings.Find(ProviderName))
+		{
+			AddSettings(Params.CustomSettings, BackendSettings->CustomSettings);
+			Params.JoinPolicy = ToServicesJoinPolicy(BackendSettings->JoinPolicy);
+		}
+	}
+
+	Params.SessionName = NAME_GameSession;
+	const UOnlineUserBackendLink* HostLink = IsValid(Host) ? Host->GetUserBackend(Backend) : nullptr;
+	if (!HostLink)
+	{
+		UE_LOG(LogCommonSession, Error, "MakeSessionCreationParams: the host has no account on %s", *ProviderName.ToString());
+	}
+	Params.LocalAccountId = HostLink ? HostLink->GetAccountId() : FAccountId();
+	Params.SchemaName = UE::OnlineIntegration::SessionKeys::GameSessionSchema();
+	Params.bPresenceEnabled = true;
+	Params.NumMaxConnections = static_cast<uint32>(MaxPlayerCount > 0 ? MaxPlayerCount : 0);
+
+	if (MainSessionId.IsSet())
+	{
+		const TSharedPtr<IOnlineServices>& Services = Backend->GetServices();
+		const bool bXbox = Services && Services->GetServicesProvider() == EOnlineServices::Xbox;
+		const FName Key = bXbox ? UE::OnlineIntegration::SessionKeys::CustomJoinInfo()
+			: UE::OnlineIntegration::SessionKeys::SessionIdKey(UE::OnlineIntegration::MakeOnlineSessionId(*MainSessionId).GetOnlineServicesType());
+		FCustomSessionSetting MainId;
+		MainId.Data = FSchemaVariant(*MainSessionId);
+		Params.CustomSettings.Add(Key, MainId);
+	}
+	return Params;
+}
+
+FCreateSession::Params USessionDefinition::MakeSessionCreationParams(const FCommonSessionCreationSettings& CreationSettings, const TOptional<FString>& MainSessionId,
+	UOnlineIntegrationBackend* Backend)
+{
+	FCreateSession::Params Params = MakeSessionCreationParams(CreationSettings.SessionDefinition.Get(), CreationSettings.SessionProfile, CreationSettings.Host.Get(),
+		CreationSettings.MaxPlayerCount, MainSessionId, Backend);
+	for (const FCustomOnlineSessionSetting& Setting : CreationSettings.CustomSessionSettings)
+	{
+		FCustomSessionSetting Custom;
+		Custom.Data = Setting.Data;
+		Params.CustomSettings.Add(Setting.Name, Custom);
+	}
+	return Params;
 }

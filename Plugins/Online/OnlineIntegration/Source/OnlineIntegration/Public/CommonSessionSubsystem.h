@@ -2,13 +2,16 @@
 
 #include "CommonSessionTypes.h"
 #include "Containers/Set.h"
+#include "Engine/EngineBaseTypes.h"
 #include "Misc/Optional.h"
 #include "Online/OnlineServices.h"
 #include "Subsystems/GameInstanceSubsystem.h"
 
+class ULocalUserInfo;
 class UOnlineIntegrationBackend;
 class UOnlineSessionBackendLink;
 class USessionInformation;
+class UWorld;
 
 namespace UE::OnlineIntegration
 {
@@ -25,7 +28,39 @@ public:
 	UCommonSessionSubsystem();
 	~UCommonSessionSubsystem() override;
 
+	// Depends on the online integration subsystem; subscribes to the engine's travel-failure and
+	// post-load-map events, then to every backend's session updates (BindDelegates).
 	void Initialize(FSubsystemCollectionBase& Collection) override;
+	// Ends the travel subscriptions; the session-update subscriptions, queues and registry stay
+	// until the subsystem is destroyed, and no session is left.
+	void Deinitialize() override;
+
+	// A travel failure of this game instance's world: a Warning and the failure event
+	// "Online.Error.TravelSessionFailure" with the failure's number as an online error's text.
+	// Other worlds' failures are ignored.
+	virtual void TravelLocalSessionFailure(UWorld* World, ETravelFailure::Type FailureType, const FString& ReasonString);
+	// Does nothing.
+	virtual void HandlePostLoadMap(UWorld* World);
+
+	// Leaves the user's session of that name on the backend: removes the user as a member, then
+	// leaves with the destroy flag, and completes with the leave's result. Completes at once with
+	// "Common.NotConfigured" when the backend has no sessions interface and with success when the
+	// user has no such session there.
+	TFuture<UE::Online::TOnlineResult<UE::Online::FLeaveSession>> DestroySession(ULocalUserInfo* User, FName SessionName, UOnlineIntegrationBackend* Backend);
+
+	// A session update that arrived on the backend, handed to the session information that owns
+	// the updated session's link.
+	void HandleSessionUpdated(const UE::Online::FSessionUpdated& SessionUpdated, UOnlineIntegrationBackend* Backend) const;
+
+	// Custom attributes of the handle's session, read through its backend; the type's default
+	// when there is no sessions interface, no such session, no setting of the key, or a setting
+	// of another type.
+	FString GetStringAttributeFromSession(const FCommonSession& Session, FName Key) const;
+	int64 GetIntAttributeFromSession(const FCommonSession& Session, FName Key) const;
+	double GetDoubleAttributeFromSession(const FCommonSession& Session, FName Key) const;
+	bool GetBoolAttributeFromSession(const FCommonSession& Session, FName Key) const;
+
+	bool IsDedicatedServer() const { return bIsDedicatedServer; }
 
 	// Session ids as text -------------------------------------------------------------------
 
@@ -81,8 +116,23 @@ public:
 	void SetPendingJoinRequest(const UE::Online::FUISessionJoinRequested& JoinRequest);
 	const TOptional<UE::Online::FUISessionJoinRequested>& GetPendingJoinRequest() const { return PendingJoinRequest; }
 
+protected:
+	// Subscribes to the session-updated event of every backend that has a sessions interface.
+	virtual void BindDelegates();
+	// Writes "LastGameSessionUpdateTimestampUTC" (now, in seconds since 1970) into the presence of
+	// every local player on each backend it is logged in to. Reflected, callable by name.
+	void UpdatePresence() const;
+
 private:
+	// The services' custom setting of the key in the handle's session; null when there is none.
+	const UE::Online::FCustomSessionSetting* FindSessionSetting(const TSharedPtr<const UE::Online::ISession>& Session, FName Key) const;
+
+	bool bIsDedicatedServer = false;
+	// One per backend with a sessions interface; dropping a handle ends its subscription.
+	TArray<UE::Online::FOnlineEventDelegateHandle> SessionUpdatedHandles;
 	TUniquePtr<UE::OnlineIntegration::FSessionBackendLinkRegistry> SessionBackendLinksById;
+	FDelegateHandle TravelFailureHandle;
+	FDelegateHandle PostLoadMapHandle;
 
 protected:
 	// Session information waiting for a refresh at the next tick.

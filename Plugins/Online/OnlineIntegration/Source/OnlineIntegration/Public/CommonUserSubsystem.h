@@ -263,6 +263,9 @@ protected:
 	TMap<UE::Online::FAccountId, TArray<TPromise<UOnlineUserInfo*>>> PendingOnlineUserResolves;
 	// Accounts whose user-info query runs.
 	TMap<UE::Online::FAccountId, TSharedPtr<TPromise<bool>>> PendingUserInfoQueries;
+	// The avatar and info parts of running user-info queries that the services have not answered
+	// yet, so that the shutdown can answer them: calls still running then are dropped unanswered.
+	TMap<const TPromise<bool>*, TSharedPtr<TPromise<bool>>> UnansweredUserInfoParts;
 
 	TMap<int32, FOnLocalUserInfoCreatedEvent> PendingLocalUserInfoCreatedDelegates;
 	FOnLocalUserInfoCreatedEvent OnLocalUserInfoCreatedEvent;
@@ -285,4 +288,6 @@ private:
 	const char* GetAuthenticationSequenceRefusal(UOnlineAsyncOperation* InAsyncOp) const;
 	// Fulfils every caller waiting for the account's resolve.
 	void OnExtensionResolved(const UE::Online::FAccountId& AccountId, UOnlineUserInfo* OnlineUser);
+	// One part of a user-info query answered; the subsystem is null once it is gone.
+	static void AnswerUserInfoPart(UCommonUserSubsystem* Subsystem, const TSharedPtr<TPromise<bool>>& Part, bool bSucceeded);
 };

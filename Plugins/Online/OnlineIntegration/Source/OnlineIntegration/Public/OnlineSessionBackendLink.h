@@ -16,11 +16,12 @@ class UOnlineSessionBackendLink : public UMVVMViewModelBase
 public:
 	UOnlineIntegrationBackend* GetOnlineBackend() const { return OnlineBackend.Get(); }
 	// Null until a session information adopts the link.
-	USessionInformation* GetOnlineSession() const { return OnlineSession.Get(); }
+	USessionInformation* GetOnlineSession() const;
 	const UE::Online::FOnlineSessionId& GetSessionId() const { return SessionId; }
 
 protected:
 	TObjectPtr<UOnlineIntegrationBackend> OnlineBackend;
-	TObjectPtr<USessionInformation> OnlineSession;
+	// Back reference: the session information holds its links, so a strong one would keep both alive.
+	TWeakObjectPtr<USessionInformation> OnlineSession;
 	UE::Online::FOnlineSessionId SessionId;
 };

@@ -148,6 +148,26 @@ public:
 	// The first profile of that name without a copy; null when there is none.
 	const FSessionSettingsProfile* FindProfile(FName ProfileName) const;
 
+	// The definition's travel arguments, with "listen" (no value) when it names a net driver class.
+	TMap<FString, FString> GetTravelArguments() const;
+	// With a net driver class, the engine's net-driver definitions become that one class as the
+	// game net driver; without one, they stay as they are. The settings are not consulted.
+	void ConfigureNetDriverBeforeTravel(const FCommonSessionCreationSettings& CreationSettings) const;
+	// The profile's settings changes on the backend of that provider: its custom settings and join
+	// policy, the backend's entry winning. Empty for a profile the definition does not have. The
+	// caller sets the account and the session name.
+	UE::Online::FUpdateSessionSettings::Params MakeSessionSettingsUpdateParams(FName BackendName, FName ProfileName) const;
+
+	// The creation parameters of a session of the definition on Backend, created by Host: the
+	// definition's settings, the backend's crossplay group, the backend's defaults, then the
+	// profile and its entry for the backend, later sources winning. A main-session id text makes
+	// it a mirror session of that main session.
+	static UE::Online::FCreateSession::Params MakeSessionCreationParams(const USessionDefinition* Definition, FName ProfileName, ULocalUserInfo* Host,
+		int32 MaxPlayerCount, const TOptional<FString>& MainSessionId, UOnlineIntegrationBackend* Backend);
+	// The same from creation settings, whose custom settings win over everything else.
+	static UE::Online::FCreateSession::Params MakeSessionCreationParams(const FCommonSessionCreationSettings& CreationSettings, const TOptional<FString>& MainSessionId,
+		UOnlineIntegrationBackend* Backend);
+
 protected:
 	void PostInitProperties() override;
 

@@ -1,7 +1,7 @@
 #include "CommonUserSubsystem.h"
 #include "CoreTestSupport/ScopedTempDirectory.h"
 #include "LocalUserInfoPrivate.h"
-#include "MVVMTestProbe.h"
+#include "ModelViewViewModelTestSupport/FieldNotificationProbe.h"
 #include "Misc/CoreDelegates.h"
 #include "OnlineIntegrationBackend.h"
 #include "OnlineIntegrationState.h"

@@ -1,44 +1,33 @@
 #include "CommonSessionSubsystem.h"
 
-#include "MVVMTestProbe.h"
+#include "ChimewellSubsystem.h"
+#include "CommonSessionTags.h"
+#include "Engine/World.h"
+#include "GameplayEvent.h"
+#include "OnlineIntegrationLog.h"
+
+#include "LocalUserInfoPrivate.h"
+#include "ModelViewViewModelTestSupport/FieldNotificationProbe.h"
+#include "Online/OnlineIdRegistry.h"
 #include "OnlineIntegrationBackend.h"
-#include "OnlineIntegrationTestSupport/OnlineIntegrationTest.h"
 #include "OnlineSessionBackendLinkPrivate.h"
 #include "SessionInformationPrivate.h"
+#include "OnlineIntegrationTestSupport/SessionTest.h"
 
 using namespace UE::Online;
 
 namespace
 {
-	class FCommonSessionSubsystemTest : public FOnlineIntegrationTest
+	class FCommonSessionSubsystemTest : public FSessionTest
 	{
 	protected:
-		void StartWithBackends(std::initializer_list<const char*> Providers)
-		{
-			StartHost(FBackendConfig::ForProviders(Providers)).Enter();
-		}
-
 		UCommonSessionSubsystem* Sessions() const { return GetSubsystem<UCommonSessionSubsystem>(); }
-
-		// A session that the account hosts on the provider under the game-session name.
-		FOnlineSessionId HostSession(const char* Provider, const FAccountId& Host)
-		{
-			ISessionsPtr SessionsInterface = Backend(Provider)->GetServices()->GetSessionsInterface();
-			FCreateSession::Params Params;
-			Params.LocalAccountId = Host;
-			Params.SessionName = FName("GameSession");
-			Params.NumMaxConnections = 4;
-			TOnlineAsyncOpHandle<FCreateSession> Handle = SessionsInterface->CreateSession(std::move(Params));
-			Simulation.RunUntil([&Handle] { return Handle.IsComplete(); }, 10);
-			TOnlineResult<FGetSessionByName> Session = SessionsInterface->GetSessionByName({FName("GameSession")});
-			return Session.IsOk() ? Session.GetOkValue().Session->GetSessionId() : FOnlineSessionId();
-		}
 	};
 }
 
 TEST_F(FCommonSessionSubsystemTest, CreatedLinkIsOnTheBackendOfItsIdAndRegistered)
 {
-	StartWithBackends({"Epic", "Steam"});
+	StartHost(FBackendConfig::ForProviders({"Epic", "Steam"})).Enter();
 	const FOnlineSessionId Id = FOnlineIdRegistryRegistry::Get().FindOrAddSessionId(EOnlineServices::Steam, 7);
 
 	UOnlineSessionBackendLink* Link = Sessions()->CreateSessionBackendLink(Id);
@@ -63,7 +52,7 @@ TEST_F(FCommonSessionSubsystemTest, CreatedLinkIsOnTheBackendOfItsIdAndRegistere
 
 TEST_F(FCommonSessionSubsystemTest, IdOfServicesWithoutABackendGetsNoLink)
 {
-	StartWithBackends({"Epic"});
+	StartHost(FBackendConfig::ForProviders({"Epic"})).Enter();
 	const FOnlineSessionId Id = FOnlineIdRegistryRegistry::Get().FindOrAddSessionId(EOnlineServices::Xbox, 7);
 	EXPECT_EQ(Sessions()->CreateSessionBackendLink(Id), nullptr);
 	EXPECT_EQ(Sessions()->FindOrCreateSessionBackendLink(Id), nullptr);
@@ -71,7 +60,7 @@ TEST_F(FCommonSessionSubsystemTest, IdOfServicesWithoutABackendGetsNoLink)
 
 TEST_F(FCommonSessionSubsystemTest, LinkGoneWithItsSessionInformationIsMadeAfresh)
 {
-	StartWithBackends({"Epic"});
+	StartHost(FBackendConfig::ForProviders({"Epic"})).Enter();
 	const FOnlineSessionId Id = FOnlineIdRegistryRegistry::Get().FindOrAddSessionId(EOnlineServices::Epic, 3);
 	TStrongObjectPtr<USessionInformationPrivate> Information(NewObject<USessionInformationPrivate>(Sessions()));
 	UOnlineSessionBackendLinkPrivate* Link = Cast<UOnlineSessionBackendLinkPrivate>(Sessions()->CreateSessionBackendLink(Id));
@@ -93,7 +82,7 @@ TEST_F(FCommonSessionSubsystemTest, LinkGoneWithItsSessionInformationIsMadeAfres
 
 TEST_F(FCommonSessionSubsystemTest, LinkNotifiesItsFieldsOnlyOnAChange)
 {
-	StartWithBackends({"Epic"});
+	StartHost(FBackendConfig::ForProviders({"Epic"})).Enter();
 	TStrongObjectPtr<UOnlineSessionBackendLinkPrivate> Link(NewObject<UOnlineSessionBackendLinkPrivate>(Sessions()));
 	TStrongObjectPtr<USessionInformationPrivate> Information(NewObject<USessionInformationPrivate>(Sessions()));
 	FFieldNotificationProbe Probe(Link.Get());
@@ -107,7 +96,6 @@ TEST_F(FCommonSessionSubsystemTest, LinkNotifiesItsFieldsOnlyOnAChange)
 
 TEST_F(FCommonSessionSubsystemTest, SessionsOfABackendWithoutASessionsInterfaceAreMissing)
 {
-	Cloud.AddProvider("Epic");
 	Cloud.AddProvider("Steam", EOnlineInterfaces::All & ~EOnlineInterfaces::Sessions);
 	StartHost(FBackendConfig::ForProviders({"Epic", "Steam"})).Enter();
 
@@ -126,10 +114,10 @@ TEST_F(FCommonSessionSubsystemTest, SessionsOfABackendWithoutASessionsInterfaceA
 
 TEST_F(FCommonSessionSubsystemTest, SessionByNameAndByHandleComeFromTheServices)
 {
-	StartWithBackends({"Epic"});
-	AddAccount("Epic", FString("host"), 0);
-	const FAccountId HostAccount = Host().SignIn(0, "Epic");
-	const FOnlineSessionId Id = HostSession("Epic", HostAccount);
+	FTestProcess& HostProcess = StartHost(FBackendConfig::ForProviders({"Epic"}));
+	ULocalUserInfo* User = SignInPlayer(HostProcess, "host", {"Epic"});
+	const FAccountId Host = AccountOf(User, HostProcess, "Epic");
+	const FOnlineSessionId Id = HostGameSession(HostProcess, User, "Epic");
 	ASSERT_TRUE(Id.IsValid());
 
 	const TOnlineResult<FGetSessionByName> ByName = Sessions()->GetSessionByName({FName("GameSession")}, Backend("Epic"));
@@ -141,11 +129,64 @@ TEST_F(FCommonSessionSubsystemTest, SessionByNameAndByHandleComeFromTheServices)
 	EXPECT_TRUE(UCommonSessionSubsystem::IsValidSession(Handle));
 	const TSharedPtr<const ISession> Session = Sessions()->GetSession(Handle);
 	ASSERT_NE(Session, nullptr);
-	EXPECT_EQ(Session->GetOwnerAccountId(), HostAccount);
+	EXPECT_EQ(Session->GetOwnerAccountId(), Host);
 
 	// A handle without a backend is valid, but has no session to read.
 	EXPECT_TRUE(UCommonSessionSubsystem::IsValidSession(FCommonSession(nullptr, Id)));
 	EXPECT_EQ(Sessions()->GetSession(FCommonSession(nullptr, Id)), nullptr);
 	EXPECT_FALSE(UCommonSessionSubsystem::IsValidSession(FCommonSession()));
 	EXPECT_EQ(UCommonSessionSubsystem::ToString_OnlineSessionBackendLink(nullptr).ToStdString(), "");
+}
+
+// Services ----------------------------------------------------------------------------------------
+
+TEST_F(FCommonSessionSubsystemTest, DestroySessionWithoutASessionOrInterfaceCompletesAtOnce)
+{
+	Cloud.AddProvider("Steam", EOnlineInterfaces::All & ~EOnlineInterfaces::Sessions);
+	FTestProcess& Host = StartHost(FBackendConfig::ForProviders({"Epic", "Steam"}));
+	ULocalUserInfo* User = SignInPlayer(Host, "host", {"Epic", "Steam"});
+	Cloud.ClearCallLog();
+
+	TFuture<TOnlineResult<FLeaveSession>> NoSession = Sessions()->DestroySession(User, FName("GameSession"), Backend("Epic"));
+	ASSERT_TRUE(NoSession.IsReady());
+	EXPECT_TRUE(NoSession.Get().IsOk());
+
+	TFuture<TOnlineResult<FLeaveSession>> NoInterface = Sessions()->DestroySession(User, FName("GameSession"), Backend("Steam"));
+	ASSERT_TRUE(NoInterface.IsReady());
+	ASSERT_TRUE(NoInterface.Get().IsError());
+	EXPECT_EQ(NoInterface.Get().GetErrorValue().GetErrorId().ToStdString(), "Common.NotConfigured");
+
+	EXPECT_EQ(Cloud.CountCalls(NAME_None, FName("RemoveSessionMember")), 0);
+	EXPECT_EQ(Cloud.CountCalls(NAME_None, FName("LeaveSession")), 0);
+}
+
+TEST_F(FCommonSessionSubsystemTest, AttributeGettersAnswerTheTypesDefaultUnlessTheSettingHoldsIt)
+{
+	Cloud.AddProvider("Steam", EOnlineInterfaces::All & ~EOnlineInterfaces::Sessions);
+	FTestProcess& Host = StartHost(FBackendConfig::ForProviders({"Epic", "Steam"}));
+	ULocalUserInfo* User = SignInPlayer(Host, "host", {"Epic"});
+	FCustomSessionSettingsMap Settings;
+	Settings.Add(FName("Map"), FCustomSessionSetting{FSchemaVariant(FString("Arena"))});
+	Settings.Add(FName("Round"), FCustomSessionSetting{FSchemaVariant(int64(3))});
+	Settings.Add(FName("Speed"), FCustomSessionSetting{FSchemaVariant(1.5)});
+	Settings.Add(FName("Ranked"), FCustomSessionSetting{FSchemaVariant(true)});
+	const FCommonSession Session(Backend("Epic"), HostGameSession(Host, User, "Epic", Settings));
+	ASSERT_TRUE(Session.IsValid());
+
+	EXPECT_EQ(Sessions()->GetStringAttributeFromSession(Session, FName("Map")).ToStdString(), "Arena");
+	EXPECT_EQ(Sessions()->GetIntAttributeFromSession(Session, FName("Round")), 3);
+	EXPECT_EQ(Sessions()->GetDoubleAttributeFromSession(Session, FName("Speed")), 1.5);
+	EXPECT_TRUE(Sessions()->GetBoolAttributeFromSession(Session, FName("Ranked")));
+
+	// A key the session does not carry, or a setting of another type.
+	EXPECT_FALSE(Sessions()->GetBoolAttributeFromSession(Session, FName("Missing")));
+	EXPECT_EQ(Sessions()->GetStringAttributeFromSession(Session, FName("Round")).ToStdString(), "");
+	EXPECT_EQ(Sessions()->GetIntAttributeFromSession(Session, FName("Map")), 0);
+	EXPECT_EQ(Sessions()->GetDoubleAttributeFromSession(Session, FName("Ranked")), 0.0);
+	EXPECT_FALSE(Sessions()->GetBoolAttributeFromSession(Session, FName("Speed")));
+
+	// No sessions interface, no backend, no such session.
+	EXPECT_EQ(Sessions()->GetStringAttributeFromSession(FCommonSession(Backend("Steam"), Session.GetSessionId()), FName("Map")).ToStdString(), "");
+	EXPECT_EQ(Sessions()->GetIntAttributeFromSession(FCommonSession(nullptr, Session.GetSessionId()), FName("Round")), 0);
+	EXPECT_FALSE(Sessions()->GetBoolAttributeFromSession(FCommonSession(Backend("Epic"), FOnlineIdRegistryRegistry::Get().FindOrAddSessionId(EOnlineServices::Epic, 99)), FName("Ranked")));
 }

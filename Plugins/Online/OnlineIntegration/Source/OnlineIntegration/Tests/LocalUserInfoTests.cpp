@@ -2,7 +2,7 @@
 
 #include "CommonUserSubsystem.h"
 #include "GameplayTagContainerViewModel.h"
-#include "MVVMTestProbe.h"
+#include "ModelViewViewModelTestSupport/FieldNotificationProbe.h"
 #include "Misc/CoreDelegates.h"
 #include "NativeGameplayTags.h"
 #include "OnlineIntegrationBackend.h"
@@ -257,11 +257,13 @@ TEST_F(LocalUserInfo, LastTitleFileWithTheKeyDecidesCrossplay)
 	{
 		WithZero.Add(static_cast<uint8>(C));
 	}
+	// The steps that leave the value start from true, so that leaving it and resetting it to the
+	// default differ.
 	const FStep Steps[] = {
 		{"epic says disabled", "Epic", {}, true},
+		{"a file without the key leaves it", "Epic", FString("[Other]\nbDisableCrossplay=false\n"), true},
+		{"an unreadable file leaves it", "Epic", FString(), true},
 		{"steam read last says enabled", "Steam", {}, false},
-		{"a file without the key leaves it", "Epic", FString("[Other]\nbDisableCrossplay=true\n"), false},
-		{"an unreadable file leaves it", "Epic", FString(), false},
 	};
 	for (const FStep& Step : Steps)
 	{
@@ -297,13 +299,20 @@ TEST_F(LocalUserInfo, TitleFileReadInsideTheCallOrAfterTheUserWentAway)
 	EXPECT_TRUE(User->IsCrossplayDisabledByTitleFile());
 
 	Cloud.SetCallTiming("Epic", EOnlineCallTiming::NextTick);
-	ULocalUserInfoPrivate* Gone = MakeLocalUser(1, 1);
+	// Kept in memory once gone, so that the late answer could still reach it.
+	ULocalUserInfoPrivate* Gone = Host().Keep(MakeLocalUser(1, 1));
 	Login("Epic", "bob", 1);
+	Simulation.RunFrames(2);
+	ASSERT_TRUE(Gone->IsCrossplayDisabledByTitleFile());
+	Cloud.SetTitleFile("Epic", "GlobalConfig.ini", FString("[Crossplay]\nbDisableCrossplay=false\n"));
 	Cloud.ClearCallLog();
 	Gone->ReadGlobalConfigTitleFile(Backend("Epic"));
 	Gone->MarkAsGarbage();
 	Simulation.RunFrames(2);
 	EXPECT_EQ(Cloud.CountCalls("Epic", "ReadFile"), 1);
+	// The answer reached neither the user that went away nor the other one.
+	EXPECT_TRUE(Gone->IsCrossplayDisabledByTitleFile());
+	EXPECT_TRUE(User->IsCrossplayDisabledByTitleFile());
 	EXPECT_TRUE(GetObjectsOfClass<ULocalUserInfoPrivate>().Contains(User));
 }
 

@@ -5,7 +5,7 @@
 #include "CommonUserTags.h"
 #include "GameplayTagContainerViewModel.h"
 #include "MVVMGameSubsystem.h"
-#include "MVVMTestProbe.h"
+#include "ModelViewViewModelTestSupport/FieldNotificationProbe.h"
 #include "MVVMViewModelCollection.h"
 #include "NativeGameplayTags.h"
 #include "OnlineIntegrationBackendPrivate.h"
@@ -25,6 +25,19 @@ UE_DEFINE_GAMEPLAY_TAG_STATIC(TAG_Test_Trait_Other, "Test.Trait.Other");
 class UGameOnlineIntegrationSubsystem : public UOnlineIntegrationSubsystem
 {
 	DECLARE_UCLASS(UGameOnlineIntegrationSubsystem, UOnlineIntegrationSubsystem)
+public:
+	void Initialize(FSubsystemCollectionBase& Collection) override
+	{
+		Super::Initialize(Collection);
+		// What the start-up itself made of each backend's connection, before the user subsystem
+		// reads it again.
+		for (UOnlineIntegrationBackend* Backend : GetOnlineIntegrationState()->GetBackends())
+		{
+			ConnectionAtStartUp.Add(Backend->GetFName(), Backend->GetConnectionStatus());
+		}
+	}
+
+	TMap<FName, EOnlineBackendConnectionStatus> ConnectionAtStartUp;
 };
 
 IMPLEMENT_UCLASS(UGameOnlineIntegrationSubsystem, "/Script/OnlineIntegrationTests", CLASS_None)
@@ -150,8 +163,22 @@ TEST_F(OnlineIntegrationSubsystem, BackendWithoutConnectivityStaysNotConnected)
 {
 	Cloud.SetInterfaces("Steam", EOnlineInterfaces::All & ~EOnlineInterfaces::Connectivity);
 	Cloud.FailCalls("Epic", "GetConnectionStatus", Errors::NoConnection(), 1);
-	StartHost(TwoBackends().ToString()).Enter();
-	ASSERT_EQ(State()->GetBackends().Num(), 2);
+	StartHost(TwoBackends().Backend("NullBackend", "Null").ToString()).Enter();
+	ASSERT_EQ(State()->GetBackends().Num(), 3);
+	// Neither a missing interface nor a failed read counts as connected; a read that works does.
+	const TMap<FName, EOnlineBackendConnectionStatus>& AtStartUp = Cast<UGameOnlineIntegrationSubsystem>(Subsystem())->ConnectionAtStartUp;
+	const TPair<const char*, EOnlineBackendConnectionStatus> Expected[] = {
+		{"SteamBackend", EOnlineBackendConnectionStatus::NotConnected},
+		{"EpicBackend", EOnlineBackendConnectionStatus::NotConnected},
+		{"NullBackend", EOnlineBackendConnectionStatus::Connected},
+	};
+	for (const auto& [Name, Status] : Expected)
+	{
+		SCOPED_TRACE(Name);
+		const EOnlineBackendConnectionStatus* AtStart = AtStartUp.Find(FName(Name));
+		ASSERT_NE(AtStart, nullptr);
+		EXPECT_EQ(static_cast<int32>(*AtStart), static_cast<int32>(Status));
+	}
 	EXPECT_TRUE(Log.Contains(FName("LogOnlineIntegration"), ELogVerbosity::Error, "Failed to get connectivity interface for 'Steam' online backend"));
 	EXPECT_TRUE(Log.Contains(FName("LogOnlineIntegration"), ELogVerbosity::Error,
 		FString::Printf("Failed to get initial connection status for 'Epic' online backend due to '%s'", *Errors::NoConnection().GetLogString())));
@@ -173,8 +200,12 @@ TEST_F(OnlineIntegrationSubsystem, ConfiguredBackendTraitsAreReplacedByTheDefaul
 	const FGameplayTag Parent = FGameplayTag::RequestGameplayTag(FName("Test.Trait.Parent"));
 	EXPECT_TRUE(Backend->GetBackendTraits().HasTag(Parent));
 	EXPECT_FALSE(Backend->HasTraitTag(Parent));
-	FGameplayTagContainer Owned;
+	// The owned tags are the traits, added to what the container already held.
+	FGameplayTagContainer Owned(TAG_Test_Trait_Other);
 	Backend->GetOwnedGameplayTags(Owned);
+	EXPECT_EQ(Owned.Num(), 2);
+	EXPECT_TRUE(Owned.HasTagExact(TAG_Test_Trait_Child));
+	EXPECT_TRUE(Owned.HasTagExact(TAG_Test_Trait_Other));
 	EXPECT_TRUE(Backend->HasMatchingGameplayTag(Parent));
 }
 
