@@ -1,7 +1,10 @@
 #include "ChimewellSubsystem.h"
 #include "CommonUserSubsystem.h"
 #include "CoreMinimal.h"
+#include "Engine/DataTable.h"
 #include "Engine/GameInstance.h"
+#include "GameFramework/PlayerController.h"
+#include "GameplayTagsManager.h"
 #include "GameplayTagContainerViewModel.h"
 #include "LocalUserInfo.h"
 #include "Misc/ConfigCacheIni.h"
@@ -11,9 +14,12 @@
 #include "OnlineIntegrationBackend.h"
 #include "OnlineIntegrationState.h"
 #include "OnlineIntegrationSubsystem.h"
+#include "OnlinePrivilegeObserver.h"
 #include "OnlineUserBackendLink.h"
+#include "Online/Sessions.h"
 #include "SessionDefinition.h"
 #include "Simulation/Simulation.h"
+#include "UObject/SoftObjectPtr.h"
 
 #include <cstdio>
 #include <cstring>
@@ -22,7 +28,10 @@
 
 // Runs the demo game on the simulated online platform: a host process starts from the game
 // folder, the online integration core starts up, the first local player signs in with the
-// authentication sequence "DemoSignIn", a second player tries "DemoWrongPassword", and the demo
+// authentication sequence "DemoSignIn", a second player tries "DemoWrongPassword", the demo prints
+// the parameters each session definition gives a session on each backend, then the second player
+// signs in to Steam alone, where the account is age restricted; the demo prints each player's
+// privilege checks for every session definition, updates a statistic from a gameplay event, and
 // prints what it did.
 //
 //   OnlineIntegrationDemo [GameFolder]
@@ -192,6 +201,138 @@ namespace
 		}
 		return bFinished;
 	}
+
+	// Privileges ---------------------------------------------------------------------------------
+
+	// Prints, for every local user and session definition, whether the user may play it and each
+	// failed privilege check with its text.
+	void PrintPrivilegeChecks(UGameInstance& GameInstance)
+	{
+		const UCommonUserSubsystem* Users = GameInstance.GetSubsystem<UCommonUserSubsystem>();
+		std::printf("Privilege checks:\n");
+		for (int32 Index = 0; Users && Index < Users->GetMaxLocalPlayers(); ++Index)
+		{
+			const ULocalUserInfo* User = Users->GetUserInfoForLocalPlayerIndex(Index);
+			if (!User)
+			{
+				continue;
+			}
+			for (const FTrackedSessionDefinition& Tracked : User->TrackedSessionDefinitions)
+			{
+				const UOnlinePrivilegeObserver* Observer = Tracked.PrivilegeObserver.Get();
+				if (!Observer || !Tracked.SessionDefinition)
+				{
+					continue;
+				}
+				std::printf("  player %d, %s: %s\n", Index, *Tracked.SessionDefinition->GetName(), Observer->IsAvailable() ? "available" : "not available");
+				for (const UFailedPrivilegeCheckResult* Check : Observer->GetFailedPrivilegeChecks())
+				{
+					std::printf("    failed check on %s: %s is %s (\"%s\")\n", Check->Backend ? Check->Backend->GetServiceProviderName().GetPlainNameString() : "?",
+						*StaticEnum<ECommonUserPrivilege>()->GetNameStringByValue(static_cast<int64>(Check->Privilege)),
+						*StaticEnum<ECommonUserPrivilegeResult>()->GetNameStringByValue(static_cast<int64>(Check->Result)), *Check->FailureDescription.ToString());
+				}
+			}
+		}
+	}
+
+	// Statistics -------------------------------------------------------------------------------
+
+	// Registers the game's stat table, dispatches the gameplay event it maps for the first
+	// player's controller, and prints the stat as the services then hold it for each account.
+	void UpdateStatisticFromGameplayEvent(FSimulation& Simulation, const UE::Online::FOnlineCloud& Cloud, UGameInstance& GameInstance)
+	{
+		UCommonUserSubsystem* Users = GameInstance.GetSubsystem<UCommonUserSubsystem>();
+		UChimewellSubsystem* GameplayEvents = GameInstance.GetSubsystem<UChimewellSubsystem>();
+		// The game's tag, registered before the table that names it is read.
+		const FGameplayTag MatchWon = UGameplayTagsManager::Get().AddNativeGameplayTag(FName("Demo.Event.MatchWon"));
+		UDataTable* StatTable = TSoftObjectPtr<UDataTable>(FString("/Game/Stats/DemoStats.DemoStats")).LoadSynchronous();
+		const ULocalUserInfo* User = Users ? Users->GetUserInfoForLocalPlayerIndex(0) : nullptr;
+		APlayerController* Controller = GameInstance.GetFirstLocalPlayerController();
+		if (!Users || !GameplayEvents || !StatTable || !User || !Controller)
+		{
+			std::printf("Statistics: the stat table, the first player or its controller is missing\n");
+			return;
+		}
+		Users->RegisterStats(StatTable);
+
+		FGameplayEvent Event;
+		Event.GameplayTag = MatchWon;
+		Event.InvolvedObjects.Add(Controller);
+		Event.Payload = FVariant(static_cast<int32>(1));
+		const FString StatId = Users->GetStatIdForGameplayEvent(Event.GameplayTag);
+		std::printf("Statistics: gameplay event %s feeds stat %s\n", Event.GameplayTag.GetTagName().GetPlainNameString(), *StatId);
+		GameplayEvents->DispatchGameplayEvent(Event);
+		Simulation.RunFrames(2);
+
+		for (const UOnlineUserBackendLink* Link : User->GetUserBackends())
+		{
+			const UE::Online::FOnlineCloudAccount Account = Cloud.FindAccount(Link->GetAccountId());
+			if (!Account.IsValid())
+			{
+				continue;
+			}
+			const TOptional<UE::Online::FStatValue> Value = Cloud.GetStat(Account.GetProvider(), Account.GetName(), StatId);
+			std::printf("  %s account %s: %s = %s\n", Account.GetProvider().GetPlainNameString(), *Account.GetName(), *StatId, Value ? *Value->ToLogString() : "not set");
+		}
+	}
+
+	const char* JoinPolicyText(UE::Online::ESessionJoinPolicy Policy)
+	{
+		return UE::Online::LexToString(Policy);
+	}
+
+	void PrintCreationParams(const UE::Online::FCreateSession::Params& Params)
+	{
+		std::printf("      join policy %s, at most %u connections, schema %s, presence %s, creator %s\n", JoinPolicyText(Params.JoinPolicy), Params.NumMaxConnections,
+			Params.SchemaName.GetPlainNameString(), Params.bPresenceEnabled ? "on" : "off", *UE::Online::ToLogString(Params.LocalAccountId));
+		for (const TPair<FName, UE::Online::FCustomSessionSetting>& Setting : Params.CustomSettings)
+		{
+			std::printf("      %s = %s\n", Setting.Key.GetPlainNameString(), *Setting.Value.Data.ToLogString());
+		}
+	}
+
+	// What each loaded session definition would create on each backend for the first player, per
+	// profile: a mirror session (of an example main-session id) on the hosting backend's mirror
+	// backends, a main session elsewhere.
+	void PrintSessionDefinitions(UGameInstance& GameInstance)
+	{
+		const UOnlineIntegrationSubsystem* Subsystem = GameInstance.GetSubsystem<UOnlineIntegrationSubsystem>();
+		const UCommonUserSubsystem* Users = GameInstance.GetSubsystem<UCommonUserSubsystem>();
+		const UOnlineIntegrationState* State = Subsystem ? Subsystem->GetOnlineIntegrationState() : nullptr;
+		ULocalUserInfo* Host = Users ? Users->GetUserInfoForPlatformUser(FPlatformUserId::CreateFromInternalId(0)) : nullptr;
+		if (!State || !Host)
+		{
+			std::printf("Session definitions: no first player to host\n");
+			return;
+		}
+		constexpr int32 MaxPlayers = 8;
+		std::printf("Session creation parameters for platform user 0, %d players:\n", MaxPlayers);
+		for (const TObjectPtr<USessionDefinition>& Definition : State->GetSessionDefinitions())
+		{
+			std::printf("  %s, hosted on %s, default profile %s:\n", *Definition->GetName(), Definition->GetHostingBackend().GetPlainNameString(),
+				Definition->GetDefaultSettingsProfile().GetPlainNameString());
+			const UOnlineIntegrationBackend* Hosting = State->GetBackendByProvider(Definition->GetHostingBackend());
+			const FString ExampleMainId = FString::Printf("%s://0100000000000000", Definition->GetHostingBackend().GetPlainNameString());
+			for (const FSessionSettingsProfile& Profile : Definition->GetSessionSettingsProfiles())
+			{
+				for (const TObjectPtr<UOnlineIntegrationBackend>& Backend : State->GetBackendList())
+				{
+					const bool bMirror = Hosting && Hosting != Backend.Get() && Definition->ShouldCreateMirrorSessions() && Hosting->GetMirrorSessionBackends().Contains(Backend->GetServiceProviderName());
+					const TOptional<FString> MainId = bMirror ? TOptional<FString>(ExampleMainId) : TOptional<FString>();
+					std::printf("    profile %s on %s%s:\n", Profile.Name.GetPlainNameString(), Backend->GetServiceProviderName().GetPlainNameString(),
+						bMirror ? *FString::Printf(", mirror of %s", *ExampleMainId) : "");
+					PrintCreationParams(USessionDefinition::MakeSessionCreationParams(Definition.Get(), Profile.Name, Host, MaxPlayers, MainId, Backend.Get()));
+				}
+			}
+			const TMap<FString, FString> TravelArguments = Definition->GetTravelArguments();
+			FString Options;
+			for (const TPair<FString, FString>& Argument : TravelArguments)
+			{
+				Options += Argument.Value.IsEmpty() ? FString::Printf("?%s", *Argument.Key) : FString::Printf("?%s=%s", *Argument.Key, *Argument.Value);
+			}
+			std::printf("    travel options %s\n", *Options);
+		}
+	}
 }
 
 int main(int ArgC, char** ArgV)
@@ -255,6 +396,11 @@ int main(int ArgC, char** ArgV)
 
 	RunSignIn(Simulation, Cloud, *GameInstance, "DemoSignIn", 0);
 	RunSignIn(Simulation, Cloud, *GameInstance, "DemoWrongPassword", 1);
+	PrintSessionDefinitions(*GameInstance);
+	RunSignIn(Simulation, Cloud, *GameInstance, "DemoSecondPlayerSteam", 1);
+	Simulation.RunFrames(2);
+	PrintPrivilegeChecks(*GameInstance);
+	UpdateStatisticFromGameplayEvent(Simulation, Cloud, *GameInstance);
 
 	Simulation.RunFrames(3);
 	std::printf("Ran %lld frames; shutting down\n", static_cast<long long>(Simulation.GetFrameNumber()));

@@ -58,6 +58,21 @@ struct FControlFlowRegistry
 			}
 			return !PurgeOwnerFlows(Pair.Value);
 		});
+		// A flow whose owner went while it waited on a step stops here rather than at a completion
+		// that may never come, and its cancel handler hears it. Handlers may create flows again:
+		// the registry is no longer being walked.
+		for (const TArray<FOwnedFlow>& Flows : Dropped)
+		{
+			for (const FOwnedFlow& Entry : Flows)
+			{
+				const TSharedPtr<FControlFlow> Flow = Entry.Flow.Pin();
+				if (Flow && Flow->IsRunning())
+				{
+					UE_LOG(LogControlFlows, Verbose, "Flow '%s' stops: its owner is gone", *Flow->GetFlowName());
+					Flow->CancelFlow();
+				}
+			}
+		}
 	}
 
 	void EnsurePurgeTicker()

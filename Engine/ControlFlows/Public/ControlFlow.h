@@ -138,7 +138,9 @@ public:
 
 	// Called when the last step has ended; it may queue more steps and execute the flow again.
 	FControlFlowTask& OnFlowComplete() { return OnCompleteDelegate; }
-	// Called when a running flow is cancelled.
+	// Called when a running flow is cancelled, also when it stops because its owner is gone: at the
+	// step it would run next, or, while it waits on a step, when the owner's flows are dropped
+	// (within a frame). Bind it to something other than the owner to hear of the owner's end.
 	FControlFlowTask& OnFlowCancel() { return OnCancelDelegate; }
 
 private:

@@ -5,8 +5,8 @@
 // Flows owned by objects and found again by name. The current process keeps each owner's flows:
 // a flow while it is newly created (or reset) or executing, a persistent flow for as long as its
 // owner lives. A finished or cancelled flow that is not persistent stays findable while something
-// else still holds it. The flows of an owner that is gone are dropped (within a frame) and stop
-// before their next step.
+// else still holds it. The flows of an owner that is gone are dropped (within a frame): a running
+// one is cancelled then, or before its next step if that comes first.
 class FControlFlowStatics
 {
 public:

@@ -128,3 +128,36 @@ TEST_F(ControlFlowStatics, FlowsOfAnOwnerThatIsGoneAreDropped)
 	Held->ExecuteFlow();
 	EXPECT_TRUE(Capture.Contains(FName("LogControlFlows"), ELogVerbosity::Warning, "ExecuteFlow: the owner of flow 'Host Session' is gone"));
 }
+
+TEST_F(ControlFlowStatics, RunningFlowOfAnOwnerThatIsGoneIsCancelledOnce)
+{
+	// Whichever comes first, the next frame or the late continue, stops the flow and tells it once.
+	for (const bool bContinueBeforeFrame : {false, true})
+	{
+		SCOPED_TRACE(bContinueBeforeFrame ? "continued before the frame" : "frame first");
+		UFlowTestSequence* Owner = NewObject<UFlowTestSequence>();
+		Owner->AddToRoot();
+		TArray<FString> Trace;
+		TSharedPtr<FControlFlowNode> InFlight;
+		const TSharedPtr<FControlFlow> Flow = FControlFlowStatics::Create(Owner, "Authentication Sequence");
+		Flow->OnFlowCancel().BindLambda([&Trace] { Trace.Add("cancelled"); });
+		Flow->QueueWait(FString(), [&InFlight](TSharedRef<FControlFlowNode> Node) { InFlight = Node; })
+			.QueueFunction(FString(), [&Trace] { Trace.Add("next step"); });
+		Flow->ExecuteFlow();
+		ASSERT_TRUE(InFlight);
+
+		Owner->MarkAsGarbage();
+		if (bContinueBeforeFrame)
+		{
+			InFlight->ContinueFlow();
+			EXPECT_EQ(FString::Join(Trace, ","), FString("cancelled"));
+		}
+		Frame();
+		EXPECT_EQ(FString::Join(Trace, ","), FString("cancelled"));
+		EXPECT_FALSE(Flow->IsRunning());
+		InFlight->ContinueFlow();
+		Frame();
+		EXPECT_EQ(FString::Join(Trace, ","), FString("cancelled"));
+		Owner->RemoveFromRoot();
+	}
+}

@@ -19,12 +19,12 @@ namespace UE::CoreUObject::Private
 	struct FObjectNameKey
 	{
 		const FObjectLifetime* Outer;
-		uint32 Name;
+		FName Name;
 		friend bool operator==(const FObjectNameKey& A, const FObjectNameKey& B) { return A.Outer == B.Outer && A.Name == B.Name; }
 	};
 	struct FObjectNameKeyHash
 	{
-		std::size_t operator()(const FObjectNameKey& Key) const { return HashCombine(GetTypeHash(Key.Outer), Key.Name); }
+		std::size_t operator()(const FObjectNameKey& Key) const { return HashCombine(GetTypeHash(Key.Outer), GetTypeHash(Key.Name)); }
 	};
 
 	struct FObjectArray
@@ -35,7 +35,7 @@ namespace UE::CoreUObject::Private
 		std::unordered_multimap<FObjectNameKey, UObject*, FObjectNameKeyHash> ObjectsByName;
 		bool bTearingDown = false;
 
-		static FObjectNameKey NameKey(const UObject* Object) { return FObjectNameKey{Object->OuterLifetime.get(), Object->Name.GetComparisonIndex()}; }
+		static FObjectNameKey NameKey(const UObject* Object) { return FObjectNameKey{Object->OuterLifetime.get(), Object->Name}; }
 
 		void Track(UObject* Object)
 		{
@@ -60,7 +60,7 @@ namespace UE::CoreUObject::Private
 
 		UObject* FindByName(const FObjectLifetime* Outer, const FName& Name) const
 		{
-			const auto Range = ObjectsByName.equal_range(FObjectNameKey{Outer, Name.GetComparisonIndex()});
+			const auto Range = ObjectsByName.equal_range(FObjectNameKey{Outer, Name});
 			for (auto It = Range.first; It != Range.second; ++It)
 			{
 				if (!It->second->IsGarbage())
@@ -419,13 +419,15 @@ FName MakeUniqueObjectName(UObject* Outer, const UClass* Class)
 	FObjectArray* Array = FindObjectArray();
 	if (!Array)
 	{
-		return FName(FString::Printf("%s_0", *Class->GetName()));
+		return FName(Class->GetFName(), 1);
 	}
 	const FObjectLifetime* OuterKey = Outer ? Outer->GetLifetime().get() : nullptr;
 	for (;;)
 	{
 		// Skips names an object was given explicitly in the same outer.
-		const FName Candidate(FString::Printf("%s_%d", *Class->GetName(), Array->NameCounters[Class]++));
+		// The number is kept apart from the class's name, so generated names add nothing to the
+		// name table.
+		const FName Candidate(Class->GetFName(), Array->NameCounters[Class]++ + 1);
 		if (!Array->FindByName(OuterKey, Candidate))
 		{
 			return Candidate;

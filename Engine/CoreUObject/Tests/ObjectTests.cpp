@@ -421,6 +421,10 @@ TEST_F(FObjectTest, GeneratedNamesAreUniqueWithinTheOuter)
 	EXPECT_EQ(FindObject<UTestOwner>(GetTransientPackage(), "TestNode_1"), nullptr);
 	Explicit->MarkAsGarbage();
 	EXPECT_EQ(FindObject<UTestNode>(GetTransientPackage(), "TestNode_1"), nullptr);
+	// Generated names keep their number apart, so every one shares the class name's entry.
+	EXPECT_EQ(Next->GetFName(), FName("TestNode", 3));
+	EXPECT_EQ(Next->GetFName().GetComparisonIndex(), UTestNode::StaticClass()->GetFName().GetComparisonIndex());
+	EXPECT_EQ(FindObject<UTestNode>(GetTransientPackage(), "TestNode_2"), Next.Get());
 }
 
 TEST_F(FObjectTest, ConstructorKnowsNameAndOuterAndOwnsItsSubobject)

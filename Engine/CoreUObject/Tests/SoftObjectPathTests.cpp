@@ -1,4 +1,5 @@
 #include "ObjectTestTypes.h"
+#include "UObject/TopLevelAssetPath.h"
 
 TEST(FSoftObjectPath, ParsesTheTextFormsOfAPath)
 {
@@ -43,4 +44,22 @@ TEST(FSoftObjectPath, ParsesTheTextFormsOfAPath)
 	EXPECT_EQ(GetTypeHash(FSoftObjectPath("/Game/A/B.B")), GetTypeHash(FSoftObjectPath("/game/a/b.b")));
 	const FSoftObjectPath Null;
 	EXPECT_EQ(GetPropertyType<FSoftObjectPath>()->ExportText(&Null), "None");
+}
+
+TEST(FTopLevelAssetPath, TakesThePackageAndAssetOfAWellFormedPath)
+{
+	const FTopLevelAssetPath Map(FString("/Game/Maps/Arena.Arena"));
+	EXPECT_EQ(Map.GetPackageName(), FName("/Game/Maps/Arena"));
+	EXPECT_EQ(Map.GetAssetName(), FName("Arena"));
+	EXPECT_EQ(Map.ToString(), "/Game/Maps/Arena.Arena");
+	EXPECT_EQ(FTopLevelAssetPath(FString("/Game/Maps/Arena")), Map);
+
+	FTopLevelAssetPath Imported;
+	EXPECT_TRUE(TPropertyTypeTraits<FTopLevelAssetPath>::ImportText(FString("/Game/Maps/Arena.Arena"), Imported));
+	EXPECT_EQ(Imported, Map);
+	EXPECT_TRUE(TPropertyTypeTraits<FTopLevelAssetPath>::ImportText(FString("None"), Imported));
+	EXPECT_TRUE(Imported.IsNull());
+	EXPECT_FALSE(TPropertyTypeTraits<FTopLevelAssetPath>::ImportText(FString("/Game/../Secrets.Secrets"), Imported));
+	EXPECT_TRUE(FTopLevelAssetPath(FString("Game/A.A")).IsNull());
+	EXPECT_EQ(FTopLevelAssetPath().ToString(), "");
 }

@@ -1,5 +1,6 @@
 #include "AuthCloud.h"
 
+#include "HAL/PlatformTime.h"
 #include "PresenceCloud.h"
 
 namespace UE::Online
@@ -81,10 +82,11 @@ namespace UE::Online
 		{
 			return Errors::InvalidCreds().WithDetails(FString(TEXT("an ExternalAuth login needs an external-auth token")));
 		}
+		Cloud.ForgetExpiredTokens(FPlatformTime::Seconds());
 		const FIssuedToken* Issued = Cloud.IssuedTokens.Find(Token->Data);
 		if (!Issued)
 		{
-			return Errors::InvalidCreds().WithDetails(FString(TEXT("the external-auth token was not issued by any provider")));
+			return Errors::InvalidCreds().WithDetails(FString(TEXT("the external-auth token was not issued by any provider, or has expired")));
 		}
 		if (!Issued->Audience.IsEmpty() && !(Issued->Audience == Provider.Name.ToString()))
 		{
@@ -273,7 +275,11 @@ namespace UE::Online
 			// Unguessable enough for a simulation, and never logged.
 			const uint32 Mix = HashCombine(::GetTypeHash(Key), HashCombine(::GetTypeHash(Serial), GetTypeHash(Services.GetProviderName())));
 			const FString Data = FString::Printf("%s.%llu.%08x%08x", Services.GetProviderName().GetPlainNameString(), static_cast<unsigned long long>(Serial), Mix, Mix * 2654435761u);
-			Cloud.IssuedTokens.Add(Data, FIssuedToken{Services.GetProviderName(), Key, Params.Payload});
+			const double Now = FPlatformTime::Seconds();
+			Cloud.ForgetExpiredTokens(Now);
+			const double ExpiresAt = Now + Cloud.ExternalAuthTokenLifetime.GetTotalSeconds();
+			Cloud.IssuedTokens.Add(Data, FIssuedToken{Services.GetProviderName(), Key, Params.Payload, ExpiresAt});
+			Cloud.TokenExpiries.push(FTokenExpiry{ExpiresAt, Data});
 			return FAuthQueryExternalAuthToken::Result{FExternalAuthToken{ExternalLoginType::IdToken, Data}};
 		});
 	}

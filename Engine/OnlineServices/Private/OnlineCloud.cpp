@@ -2,6 +2,7 @@
 
 #include "AuthCloud.h"
 #include "ConnectivityCloud.h"
+#include "HAL/PlatformTime.h"
 #include "OnlineCloudState.h"
 #include "OnlineServicesCloud.h"
 #include "PresenceCloud.h"
@@ -384,6 +385,27 @@ namespace UE::Online
 	{
 		State->GamePort = GamePort;
 		State->BeaconPort = BeaconPort;
+	}
+
+	void FOnlineCloud::SetExternalAuthTokenLifetime(const FTimespan& Lifetime)
+	{
+		if (Lifetime <= FTimespan::Zero())
+		{
+			UE_LOG(LogOnlineServices, Warning, "SetExternalAuthTokenLifetime: the lifetime must be positive, got %f seconds", Lifetime.GetTotalSeconds());
+			return;
+		}
+		State->ExternalAuthTokenLifetime = Lifetime;
+	}
+
+	FTimespan FOnlineCloud::GetExternalAuthTokenLifetime() const
+	{
+		return State->ExternalAuthTokenLifetime;
+	}
+
+	int32 FOnlineCloud::NumExternalAuthTokens()
+	{
+		State->ForgetExpiredTokens(FPlatformTime::Seconds());
+		return State->IssuedTokens.Num();
 	}
 
 	// Connectivity -----------------------------------------------------------------------------

@@ -550,8 +550,9 @@ namespace UE::Online
 					else if (Value.StartsWith(TEXT("hex:")) && IsHexText(Value.RightChop(4)))
 					{
 						const FString Hex = Value.RightChop(4);
+						// An odd first digit makes a byte of its own.
 						TArray<uint8> Bytes;
-						Bytes.SetNum(Hex.Len() / 2);
+						Bytes.SetNum((Hex.Len() + 1) / 2);
 						HexToBytes(Hex, Bytes.GetData());
 						Account.Avatar(Bytes);
 					}

@@ -92,6 +92,15 @@ namespace UE::Online
 		return false;
 	}
 
+	void FOnlineCloudState::ForgetExpiredTokens(double Now)
+	{
+		while (!TokenExpiries.empty() && TokenExpiries.top().ExpiresAt <= Now)
+		{
+			IssuedTokens.Remove(TokenExpiries.top().Data);
+			TokenExpiries.pop();
+		}
+	}
+
 	void FOnlineCloudState::Record(const FString& Process, FName Provider, FName Call, FString Params)
 	{
 		CallLog.Add(FOnlineCallRecord{Process, Provider, Call, std::move(Params)});

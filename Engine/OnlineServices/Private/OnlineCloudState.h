@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <memory>
+#include <queue>
+#include <vector>
 
 namespace UE::Online
 {
@@ -145,6 +147,16 @@ namespace UE::Online
 		uint64 AccountKey = 0;
 		// The provider meant to accept it; empty for any.
 		FString Audience;
+		// Platform seconds (simulated) from which on it is refused and forgotten.
+		double ExpiresAt = 0.0;
+	};
+
+	// Issued tokens by expiry, soonest first, so forgetting the expired ones looks at those only.
+	struct FTokenExpiry
+	{
+		double ExpiresAt = 0.0;
+		FString Data;
+		friend bool operator>(const FTokenExpiry& A, const FTokenExpiry& B) { return A.ExpiresAt > B.ExpiresAt; }
 	};
 
 	struct FFaultRule
@@ -179,6 +191,9 @@ namespace UE::Online
 		EOnlineServices DefaultServices = EOnlineServices::None;
 		EOnlineServices PlatformServices = EOnlineServices::None;
 		TMap<FString, FIssuedToken> IssuedTokens;
+		std::priority_queue<FTokenExpiry, std::vector<FTokenExpiry>, std::greater<>> TokenExpiries;
+		// An hour, as real services' identity tokens last.
+		FTimespan ExternalAuthTokenLifetime = FTimespan::FromHours(1.0);
 		uint64 TokenCounter = 0;
 		TArray<FOnlineCallRecord> CallLog;
 		TArray<FFaultRule> Faults;
@@ -196,6 +211,9 @@ namespace UE::Online
 		const FCloudProvider* FindProvider(FName Name) const { return Providers.Find(Name); }
 		FCloudProvider* FindProvider(EOnlineServices Type);
 		const FCloudProvider* FindProvider(EOnlineServices Type) const;
+
+		// Forgets the issued tokens that have expired by Now (platform seconds).
+		void ForgetExpiredTokens(double Now);
 
 		void RegisterEndpoint(const std::shared_ptr<FOnlineServicesCloud>& Endpoint);
 		void UnregisterEndpoint(const FOnlineServicesCloud* Endpoint);

@@ -313,3 +313,29 @@ TEST_F(FAuthCloudTest, LoginEventInsideTheCallSeesTheSignedInUser)
 		EXPECT_TRUE(Auth->Logout({Fixture->GetAccountId("Epic", "alice")}).IsComplete());
 	}
 }
+
+TEST_F(FAuthCloudTest, ExternalAuthTokensExpireAndAreForgotten)
+{
+	EXPECT_EQ(Fixture->GetExternalAuthTokenLifetime(), FTimespan::FromHours(1.0));
+	{
+		FLogCapture Capture;
+		Fixture->SetExternalAuthTokenLifetime(FTimespan::Zero());
+		EXPECT_TRUE(Capture.Contains(FName("LogOnlineServices"), ELogVerbosity::Warning, "SetExternalAuthTokenLifetime: the lifetime must be positive, got 0.000000 seconds"));
+		EXPECT_EQ(Fixture->GetExternalAuthTokenLifetime(), FTimespan::FromHours(1.0));
+	}
+	Fixture->SetExternalAuthTokenLifetime(FTimespan::FromSeconds(60.0));
+	const FExternalAuthToken First = QueryToken(Host, "Epic");
+	FSimulatedClock::Advance(30.0);
+	const FExternalAuthToken Second = QueryToken(Host, "Epic");
+	EXPECT_EQ(Fixture->NumExternalAuthTokens(), 2);
+
+	FSimulatedClock::Advance(31.0);
+	const TOnlineResult<FAuthLogin> Expired = Login(Host, LoginCredentialsType::ExternalAuth, "", FCredentialsToken(First));
+	ASSERT_TRUE(Expired.IsError());
+	EXPECT_EQ(Expired.GetErrorValue(), Errors::InvalidCreds());
+	EXPECT_EQ(Fixture->NumExternalAuthTokens(), 1);
+	EXPECT_TRUE(Login(Host, LoginCredentialsType::ExternalAuth, "", FCredentialsToken(Second)).IsOk());
+
+	FSimulatedClock::Advance(30.0);
+	EXPECT_EQ(Fixture->NumExternalAuthTokens(), 0);
+}

@@ -8,7 +8,7 @@ namespace
 {
 	struct FTestOp
 	{
-		static constexpr const TCHAR* Name = TEXT("TestOp");
+		[[maybe_unused]] static constexpr const TCHAR* Name = TEXT("TestOp");
 		struct Params
 		{
 		};

@@ -62,3 +62,26 @@ TEST_F(FUserInfoCloudTest, QueriesOfUnknownAccountsFail)
 	// A Steam id is no Epic account.
 	EXPECT_EQ(Fixture.Wait(UserInfo->QueryUserInfo({Alice, {Fixture->GetAccountId("Steam", "bob_steam")}})).GetErrorValue(), Errors::NotFound());
 }
+
+TEST_F(FUserInfoCloudTest, HexAvatarsOfTheConfigurationTextReadBackWhole)
+{
+	struct FCase
+	{
+		const char* Hex;
+		TArray<uint8> Bytes;
+	};
+	const FCase Cases[] = {
+		{"89504e47", {0x89, 0x50, 0x4E, 0x47}},
+		{"123", {0x01, 0x23}},
+		{"1", {0x01}},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Hex);
+		ASSERT_TRUE(Fixture->ApplyConfigText(FString::Printf("[Account Epic bob]\nAvatar=hex:%s\n", Case.Hex)));
+		ASSERT_TRUE(Fixture.Wait(UserInfo->QueryUserAvatar({Alice, {Bob}, FPlatformUserId::CreateFromInternalId(0)})).IsOk());
+		const TOnlineResult<FGetUserAvatar> Avatar = UserInfo->GetUserAvatar({Alice, Bob});
+		ASSERT_TRUE(Avatar.IsOk());
+		EXPECT_EQ(Avatar.GetOkValue().ImageData, Case.Bytes);
+	}
+}

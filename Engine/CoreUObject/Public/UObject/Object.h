@@ -61,7 +61,8 @@ public:
 	// Marks the object for destruction: IsValid answers false from now on.
 	void MarkAsGarbage();
 	bool IsGarbage() const { return bMarkedGarbage; }
-	bool IsValidLowLevel() const { return this != nullptr; }
+	// The object is known to the object system and its destruction has not begun.
+	bool IsValidLowLevel() const { return Class != nullptr && !bBegunDestroy; }
 	void ConditionalBeginDestroy();
 	bool HasBegunDestroy() const { return bBegunDestroy; }
 

@@ -14,7 +14,9 @@ IMPLEMENT_UCLASS(UGameInstance, "/Script/Engine", CLASS_None)
 {
 }
 
-UGameInstance::UGameInstance() = default;
+UGameInstance::UGameInstance() : TimerManager(std::make_unique<FTimerManager>())
+{
+}
 
 void UGameInstance::Init()
 {
@@ -47,6 +49,7 @@ void UGameInstance::Shutdown()
 		RemoveLocalPlayer(LocalPlayers[Index]);
 	}
 	SubsystemCollection.Deinitialize();
+	TimerManager->ClearAllTimers();
 	if (OnlineSession)
 	{
 		OnlineSession->ClearOnlineDelegates();

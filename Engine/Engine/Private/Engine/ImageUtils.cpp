@@ -4,8 +4,90 @@
 #include "Misc/FileHelper.h"
 
 #include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+	// Everything the decoder allocates goes through here and counts against one budget for the
+	// picture being decoded: a header that claims little and a data chunk that claims a gigabyte
+	// must not make the decoder reserve it. A refused allocation makes the decode fail.
+	struct FDecoderBudget
+	{
+		// Each block starts with its size, so a free knows what it gives back.
+		static constexpr size_t HeaderBytes = 16;
+		static inline size_t LiveBytes = 0;
+		static inline size_t PeakBytes = 0;
+		// Set when an allocation was refused; the decoder does not always say so itself.
+		static inline bool bRefused = false;
+
+		static void* Allocate(size_t Size)
+		{
+			if (Size > FImageUtils::MaxDecoderBytes - LiveBytes)
+			{
+				bRefused = true;
+				return nullptr;
+			}
+			void* Block = std::malloc(Size + HeaderBytes);
+			if (!Block)
+			{
+				return nullptr;
+			}
+			std::memcpy(Block, &Size, sizeof(Size));
+			Track(Size);
+			return static_cast<char*>(Block) + HeaderBytes;
+		}
+
+		static void* Reallocate(void* Pointer, size_t NewSize)
+		{
+			if (!Pointer)
+			{
+				return Allocate(NewSize);
+			}
+			void* Block = static_cast<char*>(Pointer) - HeaderBytes;
+			size_t OldSize = 0;
+			std::memcpy(&OldSize, Block, sizeof(OldSize));
+			if (NewSize > OldSize && NewSize - OldSize > FImageUtils::MaxDecoderBytes - LiveBytes)
+			{
+				bRefused = true;
+				return nullptr;
+			}
+			void* Moved = std::realloc(Block, NewSize + HeaderBytes);
+			if (!Moved)
+			{
+				return nullptr;
+			}
+			std::memcpy(Moved, &NewSize, sizeof(NewSize));
+			LiveBytes -= OldSize;
+			Track(NewSize);
+			return static_cast<char*>(Moved) + HeaderBytes;
+		}
+
+		static void Free(void* Pointer)
+		{
+			if (!Pointer)
+			{
+				return;
+			}
+			void* Block = static_cast<char*>(Pointer) - HeaderBytes;
+			size_t Size = 0;
+			std::memcpy(&Size, Block, sizeof(Size));
+			LiveBytes -= Size;
+			std::free(Block);
+		}
+
+		static void Track(size_t Size)
+		{
+			LiveBytes += Size;
+			PeakBytes = LiveBytes > PeakBytes ? LiveBytes : PeakBytes;
+		}
+	};
+}
 
 // The decoder is compiled into this file only, for the two formats games send as pictures.
+#define STBI_MALLOC(Size) FDecoderBudget::Allocate(Size)
+#define STBI_REALLOC(Pointer, NewSize) FDecoderBudget::Reallocate(Pointer, NewSize)
+#define STBI_FREE(Pointer) FDecoderBudget::Free(Pointer)
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_ONLY_PNG
@@ -13,10 +95,12 @@
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR
 #define STBI_NO_HDR
-#define STBI_MAX_DIMENSIONS 4096
+// Sizes are checked from the header before decoding (DecompressImage), so the header reader
+// itself must let a larger size through to be reported as too large.
+#define STBI_MAX_DIMENSIONS (1 << 24)
 #include <stb/stb_image.h>
 
-static_assert(STBI_MAX_DIMENSIONS == FImageUtils::MaxDecodedDimension);
+static_assert(STBI_MAX_DIMENSIONS > FImageUtils::MaxDecodedDimension);
 
 DEFINE_LOG_CATEGORY(LogImageUtils);
 
@@ -80,11 +164,26 @@ bool FImageUtils::DecompressImage(const void* Buffer, int64 BufferSize, FImage& 
 		UE_LOG(LogImageUtils, Warning, "DecompressImage: cannot decode %d bytes as a PNG or JPEG image (bad Huffman table)", Length);
 		return false;
 	}
-	// The decoder refuses pictures above STBI_MAX_DIMENSIONS from their header, before allocating.
-	stbi_uc* Pixels = stbi_load_from_memory(Bytes, Length, &Width, &Height, &Channels, 4);
-	if (!Pixels)
+	// The picture's size from its header, before anything is decoded: its pixels alone must fit.
+	if (!stbi_info_from_memory(Bytes, Length, &Width, &Height, &Channels))
 	{
 		UE_LOG(LogImageUtils, Warning, "DecompressImage: cannot decode %d bytes as a PNG or JPEG image (%s)", Length, stbi_failure_reason());
+		return false;
+	}
+	if (Width <= 0 || Height <= 0 || Width > MaxDecodedDimension || Height > MaxDecodedDimension
+		|| static_cast<uint64>(Width) * static_cast<uint64>(Height) * 4u > MaxDecoderBytes)
+	{
+		UE_LOG(LogImageUtils, Warning, "DecompressImage: cannot decode %d bytes as a PNG or JPEG image of %d x %d (too large)", Length, Width, Height);
+		return false;
+	}
+	FDecoderBudget::PeakBytes = FDecoderBudget::LiveBytes;
+	FDecoderBudget::bRefused = false;
+	stbi_uc* Pixels = stbi_load_from_memory(Bytes, Length, &Width, &Height, &Channels, 4);
+	LastDecodePeakBytes = static_cast<int64>(FDecoderBudget::PeakBytes);
+	if (!Pixels)
+	{
+		UE_LOG(LogImageUtils, Warning, "DecompressImage: cannot decode %d bytes as a PNG or JPEG image (%s)", Length,
+			FDecoderBudget::bRefused ? "over the decoder's memory limit" : stbi_failure_reason());
 		return false;
 	}
 	const int32 PixelCount = Width * Height;

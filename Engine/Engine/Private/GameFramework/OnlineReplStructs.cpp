@@ -6,5 +6,9 @@ FString FUniqueNetIdRepl::ToString() const
 	{
 		return "INVALID";
 	}
+	if (!bOnlineServicesId)
+	{
+		return OtherType.ToString() + ":" + BytesToHex(ReplicationData.GetData(), ReplicationData.Num());
+	}
 	return BytesToHex(&OnlineServicesType, 1) + BytesToHex(ReplicationData.GetData(), ReplicationData.Num());
 }

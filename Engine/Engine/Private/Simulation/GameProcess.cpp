@@ -164,6 +164,10 @@ void FGameProcess::TickFrame(float DeltaSeconds)
 	}
 	FTSTicker::GetCoreTicker().Tick(DeltaSeconds);
 	FTickableGameObject::TickObjects(DeltaSeconds);
+	if (UGameInstance* GameInstance = GEngine ? GEngine->GetGameInstance() : nullptr)
+	{
+		GameInstance->GetTimerManager().Tick(DeltaSeconds);
+	}
 	UWorld::TickAllTimerManagers(DeltaSeconds);
 	NetworkDelivery.ExecuteIfBound(DeltaSeconds);
 	if (UEngine* Engine = GEngine)

@@ -3,6 +3,9 @@
 #include "CoreUObject.h"
 #include "GenericPlatform/PlatformUserId.h"
 #include "Subsystems/GameInstanceSubsystem.h"
+#include "TimerManager.h"
+
+#include <memory>
 
 class APlayerController;
 class UEngine;
@@ -81,6 +84,10 @@ public:
 
 	UGameViewportClient* GetGameViewportClient() const { return ViewportClient.Get(); }
 	UOnlineSession* GetOnlineSession() const { return OnlineSession.Get(); }
+
+	// Timers that outlive a map load: the frame driver ticks them before the worlds' timers, and
+	// Shutdown clears them. A world's own timers end with their world.
+	FTimerManager& GetTimerManager() const { return *TimerManager; }
 	// The class of the online session object Init creates; games override it.
 	virtual UClass* GetOnlineSessionClass() const;
 
@@ -99,6 +106,7 @@ private:
 	TObjectPtr<UWorld> CurrentWorld;
 	TObjectPtr<UGameViewportClient> ViewportClient;
 	TObjectPtr<UOnlineSession> OnlineSession;
+	std::unique_ptr<FTimerManager> TimerManager;
 	bool bDedicatedServer = false;
 	bool bInitialized = false;
 };

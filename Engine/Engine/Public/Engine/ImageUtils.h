@@ -12,8 +12,17 @@ DECLARE_LOG_CATEGORY_EXTERN(LogImageUtils, Log, All);
 // LogImageUtils and no image; a failure never yields a texture.
 struct FImageUtils
 {
-	// Pictures come from other players (avatars): this bounds what one can make us allocate (64 MiB).
+	// Pictures come from other players (avatars): these bound what one can make us allocate. A
+	// picture wider or taller than MaxDecodedDimension, or whose pixels need more than
+	// MaxDecoderBytes, is refused from its header before decoding; while it decodes, everything
+	// the decoder holds at once (its working buffers and the pixels) stays within MaxDecoderBytes,
+	// and a picture that needs more fails.
 	static constexpr int32 MaxDecodedDimension = 4096;
+	static constexpr size_t MaxDecoderBytes = size_t{64} << 20;
+
+	// The most the decoder held at once during the last decode that got past the header check;
+	// for tests and diagnostics.
+	static int64 GetLastDecodePeakBytes() { return LastDecodePeakBytes; }
 
 	// Decodes into OutImage as BGRA8. False, with OutImage emptied, when the bytes do not decode.
 	static bool DecompressImage(const void* Buffer, int64 BufferSize, FImage& OutImage);
@@ -23,4 +32,7 @@ struct FImageUtils
 	static UTexture2D* ImportBufferAsTexture2D(const TArray<uint8>& Buffer);
 	// Reads the file and decodes it; null when it cannot be read (the reader logs why) or decoded.
 	static UTexture2D* ImportFileAsTexture2D(const FString& Filename);
+
+private:
+	static inline int64 LastDecodePeakBytes = 0;
 };

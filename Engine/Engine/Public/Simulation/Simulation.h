@@ -13,7 +13,7 @@
 //   0. GEngine->BeginFrame(): travel requested before this point is carried out in this frame.
 //   1. FTSTicker::GetCoreTicker().Tick: online services complete their calls and raise events.
 //   2. Tickable objects (FTickableGameObject), in registration order.
-//   3. The timer manager of every live world of the process.
+//   3. The game instance's timer manager, then the timer manager of every live world of the process.
 //   4. Network delivery: queued remote calls between processes (OnDeliverNetworkMessages).
 //   5. GEngine->TickWorldTravel(): a pending client or server travel loads its map.
 //   6. CollectGarbage(): objects nothing references any more are freed.

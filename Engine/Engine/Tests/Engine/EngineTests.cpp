@@ -52,6 +52,9 @@ TEST_F(FTravelTest, ServerTravelLoadsTheMapInTheNextFrame)
 	FTimerHandle LobbyTimer;
 	bool bLobbyTimerFired = false;
 	Lobby->GetTimerManager().SetTimer(LobbyTimer, [&] { bLobbyTimerFired = true; }, 0.5f, false);
+	FTimerHandle GameTimer;
+	int32 GameTimerCalls = 0;
+	GEngine->GetGameInstance()->GetTimerManager().SetTimer(GameTimer, [&] { ++GameTimerCalls; }, 0.5f, true);
 
 	ASSERT_TRUE(Lobby->ServerTravel("/Game/Maps/Arena?listen?SessionDefinition=Main", true));
 	EXPECT_TRUE(GEngine->HasPendingTravel());
@@ -77,6 +80,7 @@ TEST_F(FTravelTest, ServerTravelLoadsTheMapInTheNextFrame)
 	EXPECT_FALSE(LobbyController.IsValid());
 	Simulation.RunFrames(30);
 	EXPECT_FALSE(bLobbyTimerFired);
+	EXPECT_EQ(GameTimerCalls, 2) << "the game instance's timers go on across the map load";
 	EXPECT_TRUE(Failures.IsEmpty());
 	EXPECT_FALSE(GEngine->HasPendingTravel());
 }

@@ -82,6 +82,16 @@ TEST_F(FGameInstanceTest, PrimaryControllerCanRequireAUniqueId)
 	EXPECT_EQ(Controller->GetPlayerState<APlayerState>()->GetUniqueId(), Id);
 	EXPECT_EQ(Id.ToString(), "03AB01");
 	EXPECT_EQ(FUniqueNetIdRepl().ToString(), "INVALID");
+	EXPECT_TRUE(Id.IsOnlineServicesId());
+
+	// An id of another kind with the same bytes is a different id, and names no services account.
+	const FUniqueNetIdRepl Other = FUniqueNetIdRepl::MakeOtherId(FName("EPIC"), TArray<uint8>{0xAB, 0x01});
+	EXPECT_TRUE(Other.IsValid());
+	EXPECT_FALSE(Other.IsOnlineServicesId());
+	EXPECT_FALSE(Other == Id);
+	EXPECT_EQ(Other.ToString(), "EPIC:AB01");
+	EXPECT_FALSE(FUniqueNetIdRepl().IsOnlineServicesId());
+	EXPECT_TRUE(FUniqueNetIdRepl() == FUniqueNetIdRepl::MakeOtherId(FName("EPIC"), {}));
 	EXPECT_EQ(Controller->PlayerState->GetPlayerController(), Controller);
 }
 

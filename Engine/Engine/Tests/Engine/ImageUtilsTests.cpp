@@ -229,3 +229,56 @@ TEST(UTexture2D, CreateTransientChecksSizeAndPixelData)
 	EXPECT_EQ(UTexture2D::CreateTransient(2, 2, PF_B8G8R8A8, NAME_None, TArray<uint8>{1, 2, 3}), nullptr);
 	EXPECT_TRUE(Capture.Contains(FName("LogTexture"), ELogVerbosity::Warning, "CreateTransient: 3 bytes of pixel data for a 2x2 texture that needs 16"));
 }
+
+TEST_F(ImageUtils, NoDecoderAllocationExceedsTheBound)
+{
+	const auto Header = [](uint32 Width, uint32 Height, uint8 BitDepth)
+	{
+		TArray<uint8> Out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+		TArray<uint8> Fields;
+		AppendBigEndian(Fields, Width);
+		AppendBigEndian(Fields, Height);
+		Fields.Append({BitDepth, 6, 0, 0, 0});
+		AppendChunk(Out, "IHDR", Fields);
+		return Out;
+	};
+	// A 1 x 1 picture whose second data chunk claims a gigabyte: 89 bytes in all.
+	TArray<uint8> ClaimsAGigabyte = Header(1, 1, 8);
+	AppendChunk(ClaimsAGigabyte, "IDAT", {0x78, 0x01, 0, 0, 0, 0, 0, 0});
+	AppendBigEndian(ClaimsAGigabyte, 1u << 30);
+	ClaimsAGigabyte.Append(TArray<uint8>{'I', 'D', 'A', 'T'});
+	ClaimsAGigabyte.SetNumZeroed(ClaimsAGigabyte.Num() + 28);
+	ASSERT_EQ(ClaimsAGigabyte.Num(), 89);
+	// The largest picture the header check lets through, at 16 bits a channel, with no data.
+	TArray<uint8> LargestAtSixteenBits = Header(FImageUtils::MaxDecodedDimension, FImageUtils::MaxDecodedDimension, 16);
+	AppendChunk(LargestAtSixteenBits, "IDAT", {0x78, 0x01, 0x01, 0x00, 0x00, 0xff, 0xff});
+	AppendChunk(LargestAtSixteenBits, "IEND", {});
+
+	struct FCase
+	{
+		const char* Name;
+		TArray<uint8> Bytes;
+	};
+	const FCase Cases[] = {
+		{"data chunk claiming a gigabyte", ClaimsAGigabyte},
+		{"largest picture at 16 bits", LargestAtSixteenBits},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		Capture.Clear();
+		FImage Image;
+		EXPECT_FALSE(FImageUtils::DecompressImage(Case.Bytes.GetData(), Case.Bytes.Num(), Image));
+		EXPECT_LE(FImageUtils::GetLastDecodePeakBytes(), static_cast<int64>(FImageUtils::MaxDecoderBytes));
+		ASSERT_EQ(Capture.GetLines().Num(), 1);
+		EXPECT_TRUE(Capture.GetLines()[0].Message.EndsWith("(over the decoder's memory limit)")) << *Capture.GetLines()[0].Message;
+	}
+
+	// A picture within the bound still decodes, and the decoder gives back what it took.
+	const TArray<uint8> Small = MakePng(2, 2, TwoByTwo);
+	FImage Image;
+	ASSERT_TRUE(FImageUtils::DecompressImage(Small.GetData(), Small.Num(), Image));
+	EXPECT_GT(FImageUtils::GetLastDecodePeakBytes(), 0);
+	ASSERT_TRUE(FImageUtils::DecompressImage(Small.GetData(), Small.Num(), Image));
+	EXPECT_LT(FImageUtils::GetLastDecodePeakBytes(), 64 * 1024);
+}

@@ -222,6 +222,17 @@ namespace UE::Online
 		void SetProcessAddress(const FString& ProcessName, const FString& Address);
 		void SetPorts(int32 GamePort, int32 BeaconPort);
 
+		// External-auth tokens --------------------------------------------------------------
+
+		// How long an issued external-auth token signs in (simulated time; an hour by default).
+		// Tokens already issued keep their lifetime. A lifetime that is not positive is refused
+		// with a Warning.
+		void SetExternalAuthTokenLifetime(const FTimespan& Lifetime);
+		FTimespan GetExternalAuthTokenLifetime() const;
+		// Tokens issued and not yet expired and forgotten; expired ones are forgotten when a token
+		// is issued or redeemed, or here.
+		int32 NumExternalAuthTokens();
+
 		// Connectivity ------------------------------------------------------------------------
 
 		// For the named process, or every process for an empty name. Raises the connection-status

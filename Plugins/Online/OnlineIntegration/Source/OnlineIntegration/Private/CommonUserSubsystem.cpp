@@ -1,20 +1,20 @@
 #include "CommonUserSubsystem.h"
 
+#include "AvatarDecoding.h"
 #include "ChimewellSubsystem.h"
 #include "CommonSessionSubsystem.h"
 #include "CommonUserTags.h"
 #include "Engine/GameInstance.h"
 #include "Engine/GameViewportClient.h"
-#include "Engine/ImageUtils.h"
 #include "Engine/LocalPlayer.h"
 #include "Engine/Texture2D.h"
+#include "GameFramework/PlayerController.h"
 #include "GameplayEvent.h"
 #include "GenericPlatform/GenericPlatformInputDeviceMapper.h"
 #include "HAL/IConsoleManager.h"
 #include "LocalUserInfoPrivate.h"
-#include "Misc/FileHelper.h"
-#include "Misc/Paths.h"
 #include "OnlineAuthenticationSequence.h"
+#include "OnlineCallJoin.h"
 #include "OnlineIntegrationBackendPrivate.h"
 #include "OnlineIntegrationLog.h"
 #include "OnlineIntegrationStatePrivate.h"
@@ -78,15 +78,6 @@ namespace
 		return IsValid(Operation) && Operation->IsA<UOnlineAuthenticationSequence>();
 	}
 
-	// The primary and secondary links are plain fields of the local user, written once at its
-	// creation without a notification; the user model offers no writer for them.
-	void SetLinkFieldWithoutNotification(ULocalUserInfo* User, const char* FieldName, UOnlineUserBackendLink* Link)
-	{
-		const FProperty* Property = ULocalUserInfo::StaticClass()->FindPropertyByName(FName(FieldName));
-		check(Property);
-		*static_cast<TObjectPtr<UOnlineUserBackendLink>*>(Property->ContainerPtrToValuePtr(static_cast<UObject*>(User))) = Link;
-	}
-
 	EOnlineServicesConnectionStatus ToServicesStatus(EOnlineBackendConnectionStatus Status)
 	{
 		return Status == EOnlineBackendConnectionStatus::Connected ? EOnlineServicesConnectionStatus::Connected : EOnlineServicesConnectionStatus::NotConnected;
@@ -112,7 +103,40 @@ void UCommonUserSubsystem::Initialize(FSubsystemCollectionBase& Collection)
 void UCommonUserSubsystem::Deinitialize()
 {
 	InputDeviceMapper().GetOnInputDeviceConnectionChange().RemoveAll(this);
+
+	// Sequences under way or queued end cancelled, so that whoever waits on one hears of it; no
+	// frame comes any more to let them finish. The queue is taken first: the pending sequence's
+	// finish must not start the next one.
+	TArray<TObjectPtr<UOnlineAsyncOperation>> Queued = std::move(AuthenticationSequenceQueue);
+	AuthenticationSequenceQueue.Empty();
+	if (UOnlineAsyncOperation* Pending = PendingAuthenticationSequence.Get())
+	{
+		const TStrongObjectPtr<UOnlineAsyncOperation> Keep(Pending);
+		Pending->Cancel();
+	}
+	PendingAuthenticationSequence = nullptr;
+	for (const TObjectPtr<UOnlineAsyncOperation>& Sequence : Queued)
+	{
+		if (IsValid(Sequence.Get()))
+		{
+			Sequence->Cancel();
+		}
+	}
+
 	LocalUserInfos.Empty();
+
+	// The services drop the calls still running at shutdown: their queries end unsucceeded now
+	// rather than never. Taken out first, since a listener may query again.
+	TMap<const TPromise<bool>*, TSharedPtr<TPromise<bool>>> Unanswered = std::move(UnansweredUserInfoParts);
+	UnansweredUserInfoParts.Empty();
+	PendingUserInfoQueries.Empty();
+	for (auto& Pair : Unanswered)
+	{
+		if (!Pair.Value->IsSet())
+		{
+			Pair.Value->SetValue(false);
+		}
+	}
 }
 
 // Local users ---------------------------------------------------------------------------------
@@ -228,14 +252,7 @@ ULocalUserInfo* UCommonUserSubsystem::CreateLocalUserInfo(int32 LocalPlayerIndex
 			OnlineUser->AddBackendLink(Link);
 			OnlineUsersByBackendLink.Add(Link, OnlineUser);
 		}
-		if (UOnlineUserBackendLink* First = OnlineUser->GetBackendByIndex(0))
-		{
-			SetLinkFieldWithoutNotification(NewUser, "PrimaryBackend", First);
-		}
-		if (UOnlineUserBackendLink* Second = OnlineUser->GetBackendByIndex(1))
-		{
-			SetLinkFieldWithoutNotification(NewUser, "SecondaryBackend", Second);
-		}
+		NewUser->SetPrimaryAndSecondaryBackends(OnlineUser->GetBackendByIndex(0), OnlineUser->GetBackendByIndex(1));
 	}
 
 	LocalUserInfos.Add(LocalPlayerIndex, NewUser);
@@ -547,11 +564,6 @@ void UCommonUserSubsystem::HandleInputDeviceConnectionChanged(EInputDeviceConnec
 		InputDeviceId.GetId(), *PlatformUserIdToString(PlatformUserId), NewConnectionState == EInputDeviceConnectionState::Connected ? 1 : 0);
 }
 
-void UCommonUserSubsystem::OnGameplayEventTriggered(const FGameplayEvent& GameplayEvent)
-{
-	// Statistics fed by gameplay events are not handled yet.
-}
-
 // Online-user registry ------------------------------------------------------------------------
 
 UOnlineUserBackendLink* UCommonUserSubsystem::GetOrCreateBackendLink(const FAccountId& AccountId)
@@ -776,26 +788,12 @@ TFuture<bool> UCommonUserSubsystem::QueryUserInfo(ULocalUserInfo* LocalUser, UOn
 	const FAccountId AccountId = Link->GetAccountId();
 
 	// Both parts must answer; the result is true only when both are.
-	struct FJoin
-	{
-		TPromise<bool> Result;
-		int32 Remaining = 2;
-		bool bAllSucceeded = true;
-	};
-	TSharedPtr<FJoin> Join = MakeShared<FJoin>();
-	TFuture<bool> Result = Join->Result.GetFuture();
-	const auto JoinPart = [Join](bool bSucceeded)
-	{
-		Join->bAllSucceeded = Join->bAllSucceeded && bSucceeded;
-		if (--Join->Remaining == 0)
-		{
-			Join->Result.SetValue(Join->bAllSucceeded);
-		}
-	};
 	TSharedPtr<TPromise<bool>> AvatarPromise = MakeShared<TPromise<bool>>();
 	TSharedPtr<TPromise<bool>> InfoPromise = MakeShared<TPromise<bool>>();
-	AvatarPromise->GetFuture().Next(JoinPart);
-	InfoPromise->GetFuture().Next(JoinPart);
+	TArray<TFuture<bool>> Parts;
+	Parts.Add(AvatarPromise->GetFuture());
+	Parts.Add(InfoPromise->GetFuture());
+	TFuture<bool> Result = UE::OnlineIntegration::WhenAllCallsSucceed(std::move(Parts));
 
 	const TSharedPtr<IOnlineServices> Services = Backend ? Backend->GetServices() : nullptr;
 	const IUserInfoPtr UserInfo = Services ? Services->GetUserInfoInterface() : nullptr;
@@ -809,6 +807,9 @@ TFuture<bool> UCommonUserSubsystem::QueryUserInfo(ULocalUserInfo* LocalUser, UOn
 	// Entered before the queries start: a provider that answers inside the call must find the
 	// entry, or the account would stay marked as running for good.
 	PendingUserInfoQueries.Add(AccountId, InfoPromise);
+	UnansweredUserInfoParts.Add(AvatarPromise.Get(), AvatarPromise);
+	UnansweredUserInfoParts.Add(InfoPromise.Get(), InfoPromise);
+	const TWeakObjectPtr<UCommonUserSubsystem> WeakThis(this);
 	const std::weak_ptr<IUserInfo> WeakUserInfo = UserInfo;
 	const TWeakObjectPtr<UOnlineUserBackendLinkPrivate> WeakLink(Link);
 
@@ -816,7 +817,7 @@ TFuture<bool> UCommonUserSubsystem::QueryUserInfo(ULocalUserInfo* LocalUser, UOn
 	AvatarParams.LocalAccountId = LocalAccountId;
 	AvatarParams.TargetAccountIds.Add(AccountId);
 	AvatarParams.PlatformUserId = LocalUser->GetPlatformUserId();
-	UserInfo->QueryUserAvatar(std::move(AvatarParams)).OnComplete([WeakUserInfo, WeakLink, LocalAccountId, AccountId, AvatarPromise](const TOnlineResult<FQueryUserAvatar>& AvatarResult)
+	UserInfo->QueryUserAvatar(std::move(AvatarParams)).OnComplete([WeakThis, WeakUserInfo, WeakLink, LocalAccountId, AccountId, AvatarPromise](const TOnlineResult<FQueryUserAvatar>& AvatarResult)
 	{
 		const TSharedPtr<IUserInfo> Interface = WeakUserInfo.lock();
 		UOnlineUserBackendLinkPrivate* AvatarLink = WeakLink.Get();
@@ -826,34 +827,17 @@ TFuture<bool> UCommonUserSubsystem::QueryUserInfo(ULocalUserInfo* LocalUser, UOn
 			if (Avatar.IsOk())
 			{
 				const FGetUserAvatar::Result& Picture = Avatar.GetOkValue();
-				TArray<uint8> FileBytes;
-				const TArray<uint8>* Encoded = nullptr;
-				if (!Picture.LocalFilePath.IsEmpty() && FPaths::FileExists(Picture.LocalFilePath))
+				const UE::OnlineIntegration::FDecodedAvatar Decoded = UE::OnlineIntegration::DecodeAvatar(Picture.LocalFilePath, Picture.ImageData);
+				if (Decoded.Status == UE::OnlineIntegration::EAvatarDecodeStatus::Decoded)
 				{
-					if (FFileHelper::LoadFileToArray(FileBytes, Picture.LocalFilePath))
-					{
-						Encoded = &FileBytes;
-					}
+					FPlayerAvatar NewAvatar;
+					NewAvatar.Texture2D = Decoded.Texture;
+					AvatarLink->SetAvatar(NewAvatar);
 				}
-				else if (!Picture.ImageData.IsEmpty())
+				else if (Decoded.Status == UE::OnlineIntegration::EAvatarDecodeStatus::NotDecoded)
 				{
-					Encoded = &Picture.ImageData;
-				}
-				if (Encoded)
-				{
-					FImage Image;
-					UTexture2D* Texture = FImageUtils::DecompressImage(Encoded->GetData(), Encoded->Num(), Image) ? FImageUtils::CreateTexture2DFromImage(Image) : nullptr;
-					if (Texture)
-					{
-						FPlayerAvatar NewAvatar;
-						NewAvatar.Texture2D = Texture;
-						AvatarLink->SetAvatar(NewAvatar);
-					}
-					else
-					{
-						// Also for a file that does not decode: a broken picture keeps the avatar.
-						UE_LOG(LogCommonUser, Error, "Failed to decompress player avatar image after succesfully querying it from backend.");
-					}
+					// Also for a file that does not decode: a broken picture keeps the avatar.
+					UE_LOG(LogCommonUser, Error, "Failed to decompress player avatar image after succesfully querying it from backend.");
 				}
 			}
 			else
@@ -861,13 +845,13 @@ TFuture<bool> UCommonUserSubsystem::QueryUserInfo(ULocalUserInfo* LocalUser, UOn
 				UE_LOG(LogCommonUser, Error, "Failed to read player avatar after succesfully querying it from backend.");
 			}
 		}
-		AvatarPromise->SetValue(true);
+		AnswerUserInfoPart(WeakThis.Get(), AvatarPromise, true);
 	});
 
 	FQueryUserInfo::Params InfoParams;
 	InfoParams.LocalAccountId = LocalAccountId;
 	InfoParams.AccountIds.Add(AccountId);
-	UserInfo->QueryUserInfo(std::move(InfoParams)).OnComplete([WeakThis = TWeakObjectPtr<UCommonUserSubsystem>(this), WeakUserInfo, WeakLink, LocalAccountId, AccountId, InfoPromise](const TOnlineResult<FQueryUserInfo>& InfoResult)
+	UserInfo->QueryUserInfo(std::move(InfoParams)).OnComplete([WeakThis, WeakUserInfo, WeakLink, LocalAccountId, AccountId, InfoPromise](const TOnlineResult<FQueryUserInfo>& InfoResult)
 	{
 		bool bSucceeded = InfoResult.IsOk();
 		const TSharedPtr<IUserInfo> Interface = WeakUserInfo.lock();
@@ -896,9 +880,22 @@ TFuture<bool> UCommonUserSubsystem::QueryUserInfo(ULocalUserInfo* LocalUser, UOn
 				This->PendingUserInfoQueries.Remove(AccountId);
 			}
 		}
-		InfoPromise->SetValue(bSucceeded);
+		AnswerUserInfoPart(WeakThis.Get(), InfoPromise, bSucceeded);
 	});
 	return Result;
+}
+
+void UCommonUserSubsystem::AnswerUserInfoPart(UCommonUserSubsystem* Subsystem, const TSharedPtr<TPromise<bool>>& Part, bool bSucceeded)
+{
+	if (Subsystem)
+	{
+		Subsystem->UnansweredUserInfoParts.Remove(Part.Get());
+	}
+	// The shutdown may have answered it already.
+	if (!Part->IsSet())
+	{
+		Part->SetValue(bSucceeded);
+	}
 }
 
 FAccountId UCommonUserSubsystem::ConvertAccountIdToNetId(const FAccountId& AccountId) const
@@ -1197,7 +1194,313 @@ void UCommonUserSubsystem::HandleUISessionJoinRequested(const FUISessionJoinRequ
 	}
 }
 
+// Privileges -------------------------------------------------------------------------------------
+
+ECommonUserPrivilege UCommonUserSubsystem::ConvertOnlineServicesPrivilege(EUserPrivileges Privilege)
+{
+	const uint8 Value = static_cast<uint8>(Privilege);
+	return Value < static_cast<uint8>(ECommonUserPrivilege::Invalid_Count) ? static_cast<ECommonUserPrivilege>(Value) : ECommonUserPrivilege::Invalid_Count;
+}
+
+EUserPrivileges UCommonUserSubsystem::ConvertOnlineServicesPrivilege(ECommonUserPrivilege Privilege)
+{
+	const uint8 Value = static_cast<uint8>(Privilege);
+	return Value < static_cast<uint8>(ECommonUserPrivilege::Invalid_Count) ? static_cast<EUserPrivileges>(Value) : static_cast<EUserPrivileges>(0);
+}
+
+ECommonUserPrivilegeResult UCommonUserSubsystem::ConvertOnlineServicesPrivilegeResult(EUserPrivileges Privilege, EPrivilegeResults Results)
+{
+	if (Results == EPrivilegeResults::NoFailures)
+	{
+		return ECommonUserPrivilegeResult::Available;
+	}
+	if (EnumHasAnyFlags(Results, EPrivilegeResults::UserNotFound | EPrivilegeResults::UserNotLoggedIn))
+	{
+		return ECommonUserPrivilegeResult::UserNotLoggedIn;
+	}
+	if (EnumHasAnyFlags(Results, EPrivilegeResults::RequiredPatchAvailable | EPrivilegeResults::RequiredSystemUpdate))
+	{
+		return ECommonUserPrivilegeResult::VersionOutdated;
+	}
+	if (EnumHasAnyFlags(Results, EPrivilegeResults::AgeRestrictionFailure))
+	{
+		return ECommonUserPrivilegeResult::AgeRestricted;
+	}
+	if (EnumHasAnyFlags(Results, EPrivilegeResults::AccountTypeFailure))
+	{
+		return ECommonUserPrivilegeResult::AccountTypeRestricted;
+	}
+	if (EnumHasAnyFlags(Results, EPrivilegeResults::NetworkConnectionUnavailable))
+	{
+		return ECommonUserPrivilegeResult::NetworkConnectionUnavailable;
+	}
+	if (EnumHasAnyFlags(Results, EPrivilegeResults::ChatRestriction | EPrivilegeResults::UGCRestriction | EPrivilegeResults::OnlinePlayRestricted))
+	{
+		return ECommonUserPrivilegeResult::AccountUseRestricted;
+	}
+	return ECommonUserPrivilegeResult::PlatformFailure;
+}
+
+FText UCommonUserSubsystem::GetPrivilegeDescription(ECommonUserPrivilege Privilege) const
+{
+	switch (Privilege)
+	{
+	case ECommonUserPrivilege::CanPlay: return NSLOCTEXT("CommonUser", "PrivilegeCanPlay", "play the game");
+	case ECommonUserPrivilege::CanPlayOnline: return NSLOCTEXT("CommonUser", "PrivilegeCanPlayOnline", "play online");
+	case ECommonUserPrivilege::CanCommunicateViaTextOnline: return NSLOCTEXT("CommonUser", "PrivilegeCanCommunicateViaTextOnline", "communicate with text");
+	case ECommonUserPrivilege::CanCommunicateViaVoiceOnline: return NSLOCTEXT("CommonUser", "PrivilegeCanCommunicateViaVoiceOnline", "communicate with voice");
+	case ECommonUserPrivilege::CanUseUserGeneratedContent: return NSLOCTEXT("CommonUser", "PrivilegeCanUseUserGeneratedContent", "access user content");
+	case ECommonUserPrivilege::CanUseCrossPlay: return NSLOCTEXT("CommonUser", "PrivilegeCanUseCrossPlay", "play with other platforms");
+	case ECommonUserPrivilege::Invalid_Count: break;
+	}
+	return NSLOCTEXT("CommonUser", "PrivilegeInvalid", "");
+}
+
+FText UCommonUserSubsystem::GetPrivilegeResultDescription(ECommonUserPrivilegeResult Result) const
+{
+	switch (Result)
+	{
+	case ECommonUserPrivilegeResult::Unknown: return NSLOCTEXT("CommonUser", "ResultUnknown", "Unknown if the user is allowed");
+	case ECommonUserPrivilegeResult::Available: return NSLOCTEXT("CommonUser", "ResultAvailable", "The user is allowed");
+	case ECommonUserPrivilegeResult::UserNotLoggedIn: return NSLOCTEXT("CommonUser", "ResultUserNotLoggedIn", "The user must login");
+	case ECommonUserPrivilegeResult::VersionOutdated: return NSLOCTEXT("CommonUser", "VersionOutdated", "The game or hardware needs to be updated");
+	case ECommonUserPrivilegeResult::NetworkConnectionUnavailable: return NSLOCTEXT("CommonUser", "ResultNetworkConnectionUnavailable", "A network connection is required");
+	case ECommonUserPrivilegeResult::AgeRestricted: return NSLOCTEXT("CommonUser", "ResultAgeRestricted", "This age restricted account is not allowed");
+	case ECommonUserPrivilegeResult::AccountTypeRestricted: return NSLOCTEXT("CommonUser", "ResultAccountTypeRestricted", "This account type does not have access");
+	case ECommonUserPrivilegeResult::AccountUseRestricted: return NSLOCTEXT("CommonUser", "ResultAccountUseRestricted", "This account is not allowed");
+	case ECommonUserPrivilegeResult::PlatformFailure: return NSLOCTEXT("CommonUser", "ResultPlatformFailure", "Not allowed");
+	}
+	return NSLOCTEXT("CommonUser", "ResultInvalid", "");
+}
+
+// Statistics from gameplay events ------------------------------------------------------------------
+
+namespace
+{
+	bool IsPositiveStatValue(const FStatValue& Value)
+	{
+		switch (Value.GetType())
+		{
+		case ESchemaAttributeType::Double: return Value.GetDouble() > 0.0;
+		case ESchemaAttributeType::Int64: return Value.GetInt64() > 0;
+		case ESchemaAttributeType::Bool: return Value.GetBoolean();
+		default: return false;
+		}
+	}
+
+	// The aggregated stat's answer: raises it to the number of its stats that are positive.
+	void OnAggregatedStatQueried(const TOnlineResult<FQueryStats>& Result, const FAccountId& Account, const TWeakPtr<IStats>& WeakStats, const FString& StatId)
+	{
+		if (Result.IsError())
+		{
+			return;
+		}
+		const TMap<FString, FStatValue>& Stats = Result.GetOkValue().Stats;
+		int64 Count = 0;
+		const FStatValue* Current = nullptr;
+		for (const TPair<FString, FStatValue>& Pair : Stats)
+		{
+			if (Pair.Key.Equals(StatId, ESearchCase::IgnoreCase))
+			{
+				Current = &Pair.Value;
+			}
+			else if (IsPositiveStatValue(Pair.Value))
+			{
+				++Count;
+			}
+		}
+		if (!Current)
+		{
+			UE_LOG(LogCommonUser, Error, "UCommonUserSubsystem::UpdateAggregatedStat - Aggregated stat \"%s\" was not successfully fetched from query despite Ok result!", *StatId);
+			return;
+		}
+		// Compared and subtracted in 64 bits: a stored value beyond 32 bits must not wrap into a
+		// delta that lowers the stat.
+		const int64 CurrentValue = Current->GetInt64();
+		if (Count <= CurrentValue)
+		{
+			return;
+		}
+		const TSharedPtr<IStats> StatsInterface = WeakStats.Pin();
+		if (!StatsInterface)
+		{
+			return;
+		}
+		FUpdateStats::Params Update;
+		Update.LocalAccountId = Account;
+		FUserStats& UserStats = Update.UpdateUsersStats.Emplace_GetRef();
+		UserStats.AccountId = Account;
+		UserStats.Stats.Add(StatId, FStatValue(Count - CurrentValue));
+		StatsInterface->UpdateStats(std::move(Update));
+	}
+}
+
+void UCommonUserSubsystem::RegisterStats(UDataTable* Table)
+{
+	if (!IsValid(Table))
+	{
+		return;
+	}
+	// A table holds one row structure: one of the two reads logs the reader's mismatch and adds
+	// nothing, so stats and aggregated stats come in two calls.
+	TArray<FOnlineStatData*> StatRows;
+	Table->GetAllRows("Context?", StatRows);
+	TArray<FOnlineStatDataAggregated*> AggregatedRows;
+	Table->GetAllRows("Context?", AggregatedRows);
+
+	for (const FOnlineStatData* Row : StatRows)
+	{
+		StatIdByEventTag.Add(Row->GameplayEvent, Row->StatId.TrimStartAndEnd());
+	}
+	for (const FOnlineStatDataAggregated* Row : AggregatedRows)
+	{
+		FAggregatedOnlineStat& Entry = AggregatedOnlineStats.Emplace_GetRef();
+		Entry.StatId = Row->StatId.TrimStartAndEnd();
+		Entry.AggregatedStats.Reserve(Row->AggregatedStatList.Num());
+		for (const FGameplayTag& Tag : Row->AggregatedStatList)
+		{
+			if (const FString* StatId = StatIdByEventTag.Find(Tag))
+			{
+				Entry.AggregatedStats.Add(*StatId);
+			}
+			else
+			{
+				UE_LOG(LogCommonUser, Error, "UCommonUserSubsystem::RegisterStats - Unable to find stat id for stat \"%s\" in aggregated stat \"%s\". Make sure the stat table it's mapped in has been registered first.",
+					*Tag.ToString(), *Entry.StatId);
+			}
+		}
+	}
+}
+
+void UCommonUserSubsystem::RegisterActivities(UDataTable* ActivityTable, UDataTable* StatToActivityTable)
+{
+	if (!IsValid(ActivityTable) || !IsValid(StatToActivityTable))
+	{
+		return;
+	}
+	ActivityTable->ForeachRow<FOnlineActivityDataRow>("Context?", [this](const FName&, const FOnlineActivityDataRow& Row)
+	{
+		ActivityDataByEventTag.Add(Row.GameplayEvent, Row.Data);
+	});
+	StatToActivityTable->ForeachRow<FOnlineStatToActivityRow>("Context?", [this](const FName&, const FOnlineStatToActivityRow& Row)
+	{
+		ActivityTagByStatTag.Add(Row.StatTag, Row.ActivityTag);
+	});
+}
+
+FString UCommonUserSubsystem::GetStatIdForGameplayEvent(const FGameplayTag& EventTag) const
+{
+	const FString* StatId = StatIdByEventTag.Find(EventTag);
+	return StatId ? *StatId : FString();
+}
+
+void UCommonUserSubsystem::OnGameplayEventTriggered(const FGameplayEvent& GameplayEvent)
+{
+	// The last local player controller among the event's objects names the user.
+	ULocalUserInfo* User = nullptr;
+	for (const TWeakObjectPtr<UObject>& Object : GameplayEvent.InvolvedObjects)
+	{
+		const APlayerController* Controller = Cast<APlayerController>(Object.Get());
+		if (!IsValid(Controller) || !Controller->IsLocalController())
+		{
+			continue;
+		}
+		ULocalPlayer* LocalPlayer = Controller->GetLocalPlayer();
+		User = IsValid(LocalPlayer) ? GetUserInfoForPlatformUser(LocalPlayer->GetPlatformUserId()) : nullptr;
+	}
+	if (!User || bAchievementsDisabled)
+	{
+		return;
+	}
+	const FString* StatId = StatIdByEventTag.Find(GameplayEvent.GameplayTag);
+	if (!StatId)
+	{
+		return;
+	}
+
+	for (const UOnlineUserBackendLink* Link : User->GetUserBackends())
+	{
+		UOnlineIntegrationBackend* Backend = Link ? Link->GetOnlineBackend() : nullptr;
+		if (!Backend)
+		{
+			UE_LOG(LogCommonUser, Warning, "UCommonUserSubsystem::OnGameplayEventTriggered - Could not fetch backend from local user info backend link.");
+			continue;
+		}
+		const TSharedPtr<IOnlineServices>& Services = Backend->GetServices();
+		const IStatsPtr Stats = Services ? Services->GetStatsInterface() : nullptr;
+		if (!Stats || !Link->GetAccountId().IsValid())
+		{
+			continue;
+		}
+		if (GameplayEvent.Payload.GetType() != EVariantTypes::Int32)
+		{
+			UE_LOG(LogCommonUser, Error, "UCommonUserSubsystem::OnGameplayEventTriggered - Gameplay Stat Event %s has no int payload and it cannot be processed.", **StatId);
+			continue;
+		}
+		FUpdateStats::Params Update;
+		Update.LocalAccountId = Link->GetAccountId();
+		FUserStats& UserStats = Update.UpdateUsersStats.Emplace_GetRef();
+		UserStats.AccountId = Link->GetAccountId();
+		UserStats.Stats.Add(*StatId, FStatValue(static_cast<int64>(GameplayEvent.Payload.GetValue<int32>())));
+		Stats->UpdateStats(std::move(Update));
+	}
+}
+
 void UCommonUserSubsystem::HandleStatsUpdated(const FStatsUpdated& EventParams, UOnlineIntegrationBackend* Backend)
 {
-	// Aggregated statistics are not recomputed yet.
+	TArray<int32> Affected;
+	for (const FUserStats& UserStats : EventParams.UpdateUsersStats)
+	{
+		if (!GetUserInfoForAccountId(UserStats.AccountId))
+		{
+			continue;
+		}
+		Affected.Reset();
+		for (int32 Index = 0; Index < AggregatedOnlineStats.Num(); ++Index)
+		{
+			for (const FString& Counted : AggregatedOnlineStats[Index].AggregatedStats)
+			{
+				// The updated stats are keyed without regard to case.
+				if (UserStats.Stats.Contains(Counted))
+				{
+					Affected.Add(Index);
+					break;
+				}
+			}
+		}
+		for (const int32 Index : Affected)
+		{
+			UpdateAggregatedStat(AggregatedOnlineStats[Index], UserStats.AccountId, Backend);
+		}
+	}
+}
+
+void UCommonUserSubsystem::UpdateAllAggregatedStats(FAccountId Account, UOnlineIntegrationBackend* Backend)
+{
+	for (int32 Index = 0; Index < AggregatedOnlineStats.Num(); ++Index)
+	{
+		UpdateAggregatedStat(AggregatedOnlineStats[Index], Account, Backend);
+	}
+}
+
+void UCommonUserSubsystem::UpdateAggregatedStat(FAggregatedOnlineStat& Entry, FAccountId Account, UOnlineIntegrationBackend* Backend)
+{
+	const TSharedPtr<IOnlineServices> Services = Backend ? Backend->GetServices() : nullptr;
+	const IStatsPtr Stats = Services ? Services->GetStatsInterface() : nullptr;
+	if (!Stats)
+	{
+		return;
+	}
+	FQueryStats::Params Query;
+	Query.LocalAccountId = Account;
+	Query.TargetAccountId = Account;
+	Query.StatNames.Reserve(Entry.AggregatedStats.Num() + 1);
+	Query.StatNames.Append(Entry.AggregatedStats);
+	Query.StatNames.Add(Entry.StatId);
+	// The answer works on a copy of the id: the entry may change (or move) before it arrives. The stats
+	// interface is held weakly, as the services own the call that holds this continuation.
+	Stats->QueryStats(std::move(Query)).OnComplete([Account, WeakStats = TWeakPtr<IStats>(Stats), StatId = Entry.StatId](const TOnlineResult<FQueryStats>& Result)
+	{
+		OnAggregatedStatQueried(Result, Account, WeakStats, StatId);
+	});
 }

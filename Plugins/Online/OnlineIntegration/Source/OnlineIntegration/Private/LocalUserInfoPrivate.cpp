@@ -8,13 +8,7 @@
 #include "OnlineIntegrationLog.h"
 #include "OnlineUserBackendLinkPrivate.h"
 #include "OnlineUserInfoPrivate.h"
-
-// The game session's setter needs the session information's definition, which the session
-// model brings.
-#if __has_include("SessionInformation.h")
 #include "SessionInformation.h"
-#define OI_HAS_SESSION_INFORMATION 1
-#endif
 
 using namespace UE::Online;
 
@@ -85,8 +79,10 @@ void ULocalUserInfoPrivate::OnLoginStatusChanged(const TSharedRef<FAccountInfo>&
 
 			if (bLoggedIn)
 			{
-				// Waits for the next friends query; none starts here.
-				BackendsToQueryFriendsQueue.Add(Backend);
+				// Waits for the next friends query; none starts here. Once is enough: a player who
+				// signs in and out again and again before any friends query would otherwise grow
+				// the queue for good.
+				BackendsToQueryFriendsQueue.AddUnique(Backend);
 				QueryBlocked(Backend);
 				if (Subsystem)
 				{
@@ -111,12 +107,16 @@ void ULocalUserInfoPrivate::SetLoginStatus(ECommonUserLoginStatus NewStatus, UOn
 	BackendLink->SetLoginStatus(NewStatus);
 }
 
-#if OI_HAS_SESSION_INFORMATION
 void ULocalUserInfoPrivate::SetGameSession(USessionInformation* InGameSession)
 {
 	UE_MVVM_SET_PROPERTY_VALUE(GameSession, InGameSession);
 }
-#endif
+
+void ULocalUserInfoPrivate::SetPrimaryAndSecondaryBackends(UOnlineUserBackendLink* InPrimary, UOnlineUserBackendLink* InSecondary)
+{
+	PrimaryBackend = InPrimary;
+	SecondaryBackend = InSecondary;
+}
 
 void ULocalUserInfoPrivate::SetPendingAuthenticationSequence(UOnlineAuthenticationSequence* InSequence)
 {

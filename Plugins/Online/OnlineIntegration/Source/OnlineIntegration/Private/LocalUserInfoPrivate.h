@@ -18,6 +18,9 @@ public:
 	void SetLoginStatus(ECommonUserLoginStatus NewStatus, UOnlineIntegrationBackend* Backend);
 	void SetGameSession(USessionInformation* InGameSession);
 	void SetPendingAuthenticationSequence(UOnlineAuthenticationSequence* InSequence);
+	// The user's links on the first two backends, written once when the user is made: no field
+	// notification, since nothing can be bound to a user that does not exist yet.
+	void SetPrimaryAndSecondaryBackends(UOnlineUserBackendLink* InPrimary, UOnlineUserBackendLink* InSecondary);
 	// Reads "GlobalConfig.ini" as this user's account on that backend; its "[Crossplay]"
 	// "bDisableCrossplay" becomes the title-file crossplay switch.
 	void ReadGlobalConfigTitleFile(UOnlineIntegrationBackend* Backend);

@@ -84,6 +84,17 @@ void UOnlineAuthenticationSequence::Start(FOnOnlineAsyncOperationFinishedDelegat
 		FinishSequence();
 		return;
 	}
+	// A sequence destroyed while a step waits on an online call would otherwise never finish: its
+	// flow stops without it, and whoever waits for it (the queue) would wait for good. The flow
+	// tells its cancel handler, which must not be bound to this object, since it is gone by then.
+	AuthenticationFlow->OnFlowCancel().BindLambda([WeakThis = TWeakObjectPtr<ThisClass>(this)]
+	{
+		ThisClass* This = WeakThis.Get(/*bEvenIfGarbage*/ true);
+		if (This && This->bRunning)
+		{
+			This->FinishSequence();
+		}
+	});
 	AuthenticationFlow->QueueFunction(FString(), this, &ThisClass::InitializeLocalUser)
 		.QueueConditionalLoop(FString(), this, &ThisClass::ProcessAuthenticationStep)
 		.QueueFunction(FString(), this, &ThisClass::FinishSequence);

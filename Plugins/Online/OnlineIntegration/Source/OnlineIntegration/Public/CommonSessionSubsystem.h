@@ -1,20 +1,142 @@
 #pragma once
 
+#include "CommonSessionTypes.h"
+#include "Containers/Set.h"
+#include "Engine/EngineBaseTypes.h"
 #include "Misc/Optional.h"
-#include "Online/Sessions.h"
+#include "Online/OnlineServices.h"
 #include "Subsystems/GameInstanceSubsystem.h"
 
-// The game-instance subsystem that creates, finds, joins and leaves game sessions.
+class ULocalUserInfo;
+class UOnlineIntegrationBackend;
+class UOnlineSessionBackendLink;
+class USessionInformation;
+class UWorld;
+
+namespace UE::OnlineIntegration
+{
+	class FSessionBackendLinkRegistry;
+}
+
+// The game-instance subsystem that creates, finds, joins and leaves game sessions. It owns the
+// registry from session id to session backend link and is the outer of every session
+// information and every session backend link.
 class UCommonSessionSubsystem : public UGameInstanceSubsystem
 {
 	DECLARE_UCLASS(UCommonSessionSubsystem, UGameInstanceSubsystem)
 public:
+	UCommonSessionSubsystem();
+	~UCommonSessionSubsystem() override;
+
+	// Depends on the online integration subsystem; subscribes to the engine's travel-failure and
+	// post-load-map events, then to every backend's session updates (BindDelegates).
 	void Initialize(FSubsystemCollectionBase& Collection) override;
+	// Ends the travel subscriptions; the session-update subscriptions, queues and registry stay
+	// until the subsystem is destroyed, and no session is left.
+	void Deinitialize() override;
+
+	// A travel failure of this game instance's world: a Warning and the failure event
+	// "Online.Error.TravelSessionFailure" with the failure's number as an online error's text.
+	// Other worlds' failures are ignored.
+	virtual void TravelLocalSessionFailure(UWorld* World, ETravelFailure::Type FailureType, const FString& ReasonString);
+	// Does nothing.
+	virtual void HandlePostLoadMap(UWorld* World);
+
+	// Leaves the user's session of that name on the backend: removes the user as a member, then
+	// leaves with the destroy flag, and completes with the leave's result. Completes at once with
+	// "Common.NotConfigured" when the backend has no sessions interface and with success when the
+	// user has no such session there.
+	TFuture<UE::Online::TOnlineResult<UE::Online::FLeaveSession>> DestroySession(ULocalUserInfo* User, FName SessionName, UOnlineIntegrationBackend* Backend);
+
+	// A session update that arrived on the backend, handed to the session information that owns
+	// the updated session's link.
+	void HandleSessionUpdated(const UE::Online::FSessionUpdated& SessionUpdated, UOnlineIntegrationBackend* Backend) const;
+
+	// Custom attributes of the handle's session, read through its backend; the type's default
+	// when there is no sessions interface, no such session, no setting of the key, or a setting
+	// of another type.
+	FString GetStringAttributeFromSession(const FCommonSession& Session, FName Key) const;
+	int64 GetIntAttributeFromSession(const FCommonSession& Session, FName Key) const;
+	double GetDoubleAttributeFromSession(const FCommonSession& Session, FName Key) const;
+	bool GetBoolAttributeFromSession(const FCommonSession& Session, FName Key) const;
+
+	bool IsDedicatedServer() const { return bIsDedicatedServer; }
+
+	// Session ids as text -------------------------------------------------------------------
+
+	// "<provider>://<lowercase hex of the id's replication bytes>".
+	static FString OnlineSessionIdToString(const UE::Online::FOnlineSessionId& SessionId);
+	// Invalid for malformed text (no "://", an unsupported provider, an odd number or too many
+	// hex digits, a non-hex character) and for bytes the id registry does not know; logs nothing.
+	static UE::Online::FOnlineSessionId MakeOnlineSessionId(const FString& Text);
+	// One of the 16 provider names of session-id text, compared without regard to case.
+	static bool IsProviderNameSupported(const FString& ProviderName);
+	// The text of the link's id; empty for a null link or one being destroyed.
+	static FString ToString_OnlineSessionBackendLink(UOnlineSessionBackendLink* Link);
+	static bool IsValidSession(const FCommonSession& Session);
+
+	// Sessions of a backend -------------------------------------------------------------------
+
+	// Null for a null backend, one that is not the module's concrete backend, or one without
+	// services or without a sessions interface.
+	UE::Online::ISessionsPtr GetSessionsInterface(const UOnlineIntegrationBackend* Backend) const;
+	// "Common.MissingInterface" when the backend has no sessions interface; never null.
+	UE::Online::TOnlineResult<UE::Online::FGetSessionByName> GetSessionByName(UE::Online::FGetSessionByName::Params&& Params, const UOnlineIntegrationBackend* Backend) const;
+	// The services' session of the handle; null without a sessions interface on its backend or
+	// when the services do not know the session.
+	TSharedPtr<const UE::Online::ISession> GetSession(const FCommonSession& Session) const;
+
+	// Session backend links -------------------------------------------------------------------
+
+	// Maps the id to the link (see FSessionBackendLinkRegistry::Register for an invalid id).
+	void RegisterSessionBackendMapping(const UE::Online::FOnlineSessionId& SessionId, UOnlineSessionBackendLink* Link);
+	// The live link of the id; a stale entry is dropped and null returned.
+	UOnlineSessionBackendLink* FindSessionBackendLink(const UE::Online::FOnlineSessionId& SessionId);
+	// A new link on the backend of the id's services type, registered under the id; null when no
+	// backend has that type. The id need not be valid.
+	UOnlineSessionBackendLink* CreateSessionBackendLink(const UE::Online::FOnlineSessionId& SessionId);
+	UOnlineSessionBackendLink* FindOrCreateSessionBackendLink(const UE::Online::FOnlineSessionId& SessionId);
+	// The session information of the id's link; null without a link or before one adopts it.
+	USessionInformation* GetOnlineSessionInfo(const UE::Online::FOnlineSessionId& SessionId);
+	// Forgets the id's link, so that the next look-up makes a fresh one.
+	void RemoveSessionBackendMapping(const UE::Online::FOnlineSessionId& SessionId);
+	// Forgets every link (a forced friends refresh).
+	void ClearSessionBackendMappings();
+
+	// Session refreshes -------------------------------------------------------------------------
+
+	// Queues the session information for a refresh look-up; each is queued at most once.
+	void EnqueueSessionDataUpdate(USessionInformation* SessionInformation);
+	const TSet<TObjectPtr<USessionInformation>>& GetSessionDataUpdateQueue() const { return SessionDataUpdateQueue; }
+
+	// Join requests ------------------------------------------------------------------------------
 
 	// Parks a platform join request that arrived while signing in was under way; the latest one
 	// replaces an earlier one.
 	void SetPendingJoinRequest(const UE::Online::FUISessionJoinRequested& JoinRequest);
 	const TOptional<UE::Online::FUISessionJoinRequested>& GetPendingJoinRequest() const { return PendingJoinRequest; }
+
+protected:
+	// Subscribes to the session-updated event of every backend that has a sessions interface.
+	virtual void BindDelegates();
+	// Writes "LastGameSessionUpdateTimestampUTC" (now, in seconds since 1970) into the presence of
+	// every local player on each backend it is logged in to. Reflected, callable by name.
+	void UpdatePresence() const;
+
+private:
+	// The services' custom setting of the key in the handle's session; null when there is none.
+	const UE::Online::FCustomSessionSetting* FindSessionSetting(const TSharedPtr<const UE::Online::ISession>& Session, FName Key) const;
+
+	bool bIsDedicatedServer = false;
+	// One per backend with a sessions interface; dropping a handle ends its subscription.
+	TArray<UE::Online::FOnlineEventDelegateHandle> SessionUpdatedHandles;
+	TUniquePtr<UE::OnlineIntegration::FSessionBackendLinkRegistry> SessionBackendLinksById;
+	FDelegateHandle TravelFailureHandle;
+	FDelegateHandle PostLoadMapHandle;
+
+protected:
+	// Session information waiting for a refresh at the next tick.
+	TSet<TObjectPtr<USessionInformation>> SessionDataUpdateQueue;
 
 private:
 	TOptional<UE::Online::FUISessionJoinRequested> PendingJoinRequest;

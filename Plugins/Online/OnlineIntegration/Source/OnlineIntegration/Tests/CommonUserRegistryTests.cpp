@@ -1,9 +1,12 @@
-#include "CommonUserTestFixture.h"
+#include "CommonUserSubsystem.h"
 
 #include "CoreTestSupport/ScopedTempDirectory.h"
 #include "CoreTestSupport/TestImages.h"
 #include "Engine/Texture2D.h"
 #include "Misc/FileHelper.h"
+#include "LocalUserInfoPrivate.h"
+#include "OnlineIntegrationBackend.h"
+#include "OnlineIntegrationTestSupport/OnlineIntegrationTest.h"
 #include "OnlineUserBackendLinkPrivate.h"
 #include "OnlineUserInfoPrivate.h"
 #include "OnlineUserRegistryExtension.h"
@@ -52,18 +55,17 @@ namespace
 }
 
 // alice (platform user 0) is signed in on Epic; bob and carol are other Epic accounts.
-class CommonUserSubsystemRegistry : public CommonUserSubsystem
+class CommonUserSubsystemRegistry : public FOnlineIntegrationTest
 {
 protected:
 	void SetUp() override
 	{
 		AddAccount("Epic", "alice", 0);
-		AddAccount("Epic", "bob");
-		Cloud.FindAccount("Epic", "bob").DisplayPictureURL("https://pictures/bob");
+		AddAccount("Epic", "bob").DisplayPictureURL("https://pictures/bob");
 		AddAccount("Epic", "carol");
-		StartWithBackends({"Epic"});
-		User = FirstUser();
-		SignIn("Epic");
+		StartHost(FBackendConfig::ForProviders({"Epic"})).Enter();
+		User = Host().InitializeUser(0);
+		Host().SignIn(0, "Epic");
 	}
 
 	UTestRegistryExtension* AddExtension()
@@ -76,21 +78,12 @@ protected:
 	// A link the game made itself: not registered for its account.
 	UOnlineUserBackendLinkPrivate* GameLink(const FAccountId& Account)
 	{
-		UOnlineUserBackendLinkPrivate* Link = NewObject<UOnlineUserBackendLinkPrivate>(Users());
-		Link->SetOnlineBackend(Backend("Epic"));
+		UOnlineUserBackendLinkPrivate* Link = Host().MakeLink(Backend("Epic"));
 		Link->SetAccountId(Account);
-		KeptLinks.Emplace(Link);
 		return Link;
 	}
 
-	void TearDown() override
-	{
-		KeptLinks.Empty();
-		CommonUserSubsystem::TearDown();
-	}
-
 	ULocalUserInfo* User = nullptr;
-	TArray<TStrongObjectPtr<UOnlineUserBackendLink>> KeptLinks;
 };
 
 TEST_F(CommonUserSubsystemRegistry, MakesEachAccountsLinkOnceAndAnnouncesItOnce)
@@ -330,9 +323,53 @@ TEST_F(CommonUserSubsystemRegistry, QueryUserInfoRunsOncePerAccountAtATime)
 	EXPECT_FALSE(Unread.Get());
 	EXPECT_TRUE(Log.Contains(LogCommonUserName, ELogVerbosity::Error, Errors::Unknown().GetLogString()));
 
-	// Without the interface: false at once.
+	// Without the services' user-info interface: false at once, and nothing is asked.
+	Cloud.SetInterfaces("Epic", EOnlineInterfaces::All & ~EOnlineInterfaces::UserInfo);
+	const int32 InfoCallsBefore = Cloud.CountCalls("Epic", "QueryUserInfo");
+	const int32 AvatarCallsBefore = Cloud.CountCalls("Epic", "QueryUserAvatar");
+	TFuture<bool> WithoutInterface = Users()->QueryUserInfo(User, Link);
+	ASSERT_TRUE(WithoutInterface.IsReady());
+	EXPECT_FALSE(WithoutInterface.Get());
+	EXPECT_EQ(Cloud.CountCalls("Epic", "QueryUserInfo"), InfoCallsBefore);
+	EXPECT_EQ(Cloud.CountCalls("Epic", "QueryUserAvatar"), AvatarCallsBefore);
+	// Once the interface is back, the account is not left marked as queried.
+	Cloud.SetInterfaces("Epic", EOnlineInterfaces::All);
+	TFuture<bool> Back = Users()->QueryUserInfo(User, Link);
+	Simulation.Tick();
+	ASSERT_TRUE(Back.IsReady());
+	EXPECT_TRUE(Back.Get());
+
+	// Without a local user: false at once.
 	EXPECT_FALSE(Users()->QueryUserInfo(nullptr, Link).Get());
 	EXPECT_TRUE(Log.Contains(LogCommonUserName, ELogVerbosity::Error, "QueryUserInfo called without a local user and a backend link of the registry"));
+}
+
+TEST_F(CommonUserSubsystemRegistry, QueryRunningAtShutdownEndsUnsucceeded)
+{
+	// Either part may be the one still running when the game ends; the services drop it then.
+	for (const char* Held : {"QueryUserAvatar", "QueryUserInfo"})
+	{
+		SCOPED_TRACE(Held);
+		if (!FindProcess(FString("Host")))
+		{
+			StartHost(FBackendConfig::ForProviders({"Epic"})).Enter();
+			User = Host().InitializeUser(0);
+			Host().SignIn(0, "Epic");
+		}
+		Cloud.HoldCalls("Epic", FName(Held));
+		UOnlineUserBackendLink* Link = Users()->GetOrCreateBackendLink(AccountId("Epic", "bob"));
+		const int64 BrokenBefore = FPromiseDiagnostics::GetBrokenPromiseCount();
+		TFuture<bool> Running = Users()->QueryUserInfo(User, Link);
+		Simulation.Tick();
+		ASSERT_FALSE(Running.IsReady());
+
+		StopProcess(Host());
+		ASSERT_TRUE(Running.IsReady());
+		EXPECT_FALSE(Running.Get());
+		Cloud.StopHolding();
+		EXPECT_EQ(Cloud.ReleaseHeldCalls(), 1);
+		EXPECT_EQ(FPromiseDiagnostics::GetBrokenPromiseCount(), BrokenBefore);
+	}
 }
 
 TEST_F(CommonUserSubsystemRegistry, AvatarProblemsKeepTheAvatarAndTheResult)
@@ -346,7 +383,8 @@ TEST_F(CommonUserSubsystemRegistry, AvatarProblemsKeepTheAvatarAndTheResult)
 	{
 		const char* Name;
 		std::function<void(FOnlineCloudAccount&)> Setup;
-		bool bExpectTexture;
+		// A picture replaces the avatar; every problem keeps the one the link had.
+		bool bExpectNewTexture;
 		const char* Error;
 	};
 	const FCase Cases[] = {
@@ -358,6 +396,8 @@ TEST_F(CommonUserSubsystemRegistry, AvatarProblemsKeepTheAvatarAndTheResult)
 		{"avatar unreadable", [&](FOnlineCloudAccount& A) { A.Avatar(Jpeg()); Cloud.FailCalls("Epic", "GetUserAvatar", Errors::Unknown(), 1); }, false, "Failed to read player avatar after succesfully querying it from backend."},
 		{"avatar query failed", [&](FOnlineCloudAccount& A) { A.Avatar(Jpeg()); Cloud.FailCalls("Epic", "QueryUserAvatar", Errors::Unknown(), 1); }, false, nullptr},
 	};
+	FPlayerAvatar Earlier;
+	Earlier.Texture2D = Host().Keep(UTexture2D::CreateTransient(2, 2));
 	int32 Index = 0;
 	for (const FCase& Case : Cases)
 	{
@@ -367,13 +407,22 @@ TEST_F(CommonUserSubsystemRegistry, AvatarProblemsKeepTheAvatarAndTheResult)
 		FOnlineCloudAccount Account = Cloud.FindAccount("Epic", Name);
 		Case.Setup(Account);
 		UOnlineUserBackendLink* Link = Users()->GetOrCreateBackendLink(AccountId("Epic", *Name));
+		Cast<UOnlineUserBackendLinkPrivate>(Link)->SetAvatar(Earlier);
 		FLogCapture Capture;
 		TFuture<bool> Result = Users()->QueryUserInfo(User, Link);
 		Simulation.Tick();
 		ASSERT_TRUE(Result.IsReady());
 		EXPECT_TRUE(Result.Get());
 		EXPECT_EQ(Link->GetNickname(), Name);
-		EXPECT_EQ(Link->GetAvatar().Texture2D != nullptr, Case.bExpectTexture);
+		if (Case.bExpectNewTexture)
+		{
+			EXPECT_NE(Link->GetAvatar().Texture2D, nullptr);
+			EXPECT_NE(Link->GetAvatar().Texture2D, Earlier.Texture2D);
+		}
+		else
+		{
+			EXPECT_EQ(Link->GetAvatar().Texture2D, Earlier.Texture2D);
+		}
 		if (Case.Error)
 		{
 			EXPECT_TRUE(Capture.Contains(LogCommonUserName, ELogVerbosity::Error, Case.Error));

@@ -1,4 +1,4 @@
-#include "CommonUserTestFixture.h"
+#include "CommonUserSubsystem.h"
 
 #include "CommonSessionSubsystem.h"
 #include "CoreTestSupport/ScopedTempDirectory.h"
@@ -6,15 +6,50 @@
 #include "Engine/LocalPlayer.h"
 #include "GenericPlatform/GenericPlatformInputDeviceMapper.h"
 #include "HAL/IConsoleManager.h"
+#include "LocalUserInfoPrivate.h"
 #include "OnlineAuthenticationSequence.h"
+#include "OnlineIntegrationBackend.h"
+#include "OnlineIntegrationState.h"
+#include "OnlineIntegrationTestSupport/CommonUserEventRecorder.h"
+#include "OnlineIntegrationTestSupport/OnlineIntegrationTest.h"
+#include "OnlineUserBackendLink.h"
+#include "OnlineUserInfo.h"
 #include "OnlinePrivilegeObserver.h"
 #include "SessionDefinition.h"
 
 using namespace UE::Online;
 
-IMPLEMENT_UCLASS(UCommonUserEventRecorder, "/Script/OnlineIntegrationTests", CLASS_None)
+// A host whose backends are named after their providers ("EpicBackend" for "Epic"), the first of
+// them the platform backend.
+class CommonUserSubsystem : public FOnlineIntegrationTest
 {
-}
+protected:
+	FTestProcess& StartWithBackends(std::initializer_list<const char*> Providers, const FString& ExtraEngineIni = FString())
+	{
+		return StartHost(FBackendConfig::ForProviders(Providers), ExtraEngineIni).Enter();
+	}
+
+	static FCommonUserInitializeParams UserParams(int32 LocalPlayerIndex, bool bCanCreateNewLocalPlayer = true)
+	{
+		FCommonUserInitializeParams Params;
+		Params.LocalPlayerIndex = LocalPlayerIndex;
+		Params.bCanCreateNewLocalPlayer = bCanCreateNewLocalPlayer;
+		return Params;
+	}
+
+	// The local user of index 0, made for platform user 0.
+	ULocalUserInfo* FirstUser()
+	{
+		return Users()->TryToInitializeUser(UserParams(0));
+	}
+
+	UCommonUserEventRecorder* MakeRecorder()
+	{
+		UCommonUserEventRecorder* Recorder = Host().Keep(NewObject<UCommonUserEventRecorder>());
+		Recorder->Listen(Users());
+		return Recorder;
+	}
+};
 
 namespace
 {
@@ -57,7 +92,7 @@ TEST_F(CommonUserSubsystem, StartUpReadsEachBackendsConnectionOnceThroughTheHand
 	EXPECT_EQ(Backend("Epic")->GetConnectionStatus(), EOnlineBackendConnectionStatus::NotConnected);
 	FConnectionStatusChanged Repeat;
 	Repeat.ServiceName = "Lobby";
-	Cloud.RaiseEvent(Simulation.GetProcess(0).GetContext(), "Epic", Repeat);
+	Cloud.RaiseEvent(Host().GetContext(), "Epic", Repeat);
 	Simulation.Tick();
 	EXPECT_TRUE(Log.Contains(LogCommonUserName, ELogVerbosity::Warning,
 		"HandleNetworkConnectionStatusChanged(Context:EpicBackend, ServiceName:Lobby, OldStatus:NotConnected, NewStatus:NotConnected)"));
@@ -134,9 +169,8 @@ TEST_F(CommonUserSubsystem, DedicatedServerMakesUsersWithoutLocalPlayers)
 	Cloud.AddProvider("Epic");
 	FGameProcessParams Params;
 	Params.bDedicatedServer = true;
-	Params.ConfigTexts.Add({FString("Engine"), BackendConfig({"Epic"})});
-	FGameProcess& Process = Simulation.AddProcess(Params);
-	Scope = std::make_unique<FProcessScope>(Process.GetContext());
+	Params.ConfigTexts.Add({FString("Engine"), FBackendConfig::ForProviders({"Epic"}).ToString()});
+	StartProcess(Params).Enter();
 
 	ASSERT_EQ(Users()->GetNumLocalPlayers(), 0);
 	EXPECT_NE(Users()->TryToInitializeUser(UserParams(0, false)), nullptr);
@@ -180,7 +214,7 @@ TEST_F(CommonUserSubsystem, NewUserHasOneLinkPerBackendAndAnObserverPerSessionDe
 		Cloud.AddProvider(FName(Provider));
 	}
 	FScopedTempDirectory Game;
-	Game.WriteFile("Config/DefaultEngine.ini", BackendConfig({"Steam", "Epic", "Null"}) +
+	Game.WriteFile("Config/DefaultEngine.ini", FBackendConfig::ForProviders({"Steam", "Epic", "Null"}).ToString() +
 		"[/Script/OnlineIntegration.OnlineIntegrationSubsystem]\n"
 		"+SessionDefinitions=/Game/Sessions/Coop.Coop\n"
 		"+SessionDefinitions=/Game/Sessions/Versus.Versus\n");
@@ -188,8 +222,7 @@ TEST_F(CommonUserSubsystem, NewUserHasOneLinkPerBackendAndAnObserverPerSessionDe
 	Game.WriteFile("Content/Sessions/Versus.asset", "Class=/Script/OnlineIntegration.SessionDefinition\n");
 	FGameProcessParams Params;
 	Params.GameFolder = Game.GetPath();
-	FGameProcess& Process = Simulation.AddProcess(Params);
-	Scope = std::make_unique<FProcessScope>(Process.GetContext());
+	StartProcess(Params).Enter();
 
 	// Callbacks waiting for the user run before it becomes the first user.
 	TArray<ULocalUserInfo*> Heard;
@@ -310,7 +343,7 @@ TEST_F(CommonUserSubsystem, LoginKeysSignInUsersNotYetLoggedInAndPassOtherKeysOn
 	EXPECT_EQ(SavedHandlerCalls, 3);
 
 	// Once logged in on the platform backend, the key is passed on.
-	SignIn("Epic");
+	Host().SignIn(0, "Epic");
 	ASSERT_EQ(User->GetLoginStatusForBackend(Backend("Epic")), ECommonUserLoginStatus::LoggedIn);
 	Viewport->InputKey(FInputKeyEventArgs(nullptr, Device(0), EKeys::Gamepad_FaceButton_Bottom, IE_Pressed));
 	EXPECT_EQ(SavedHandlerCalls, 4);
@@ -348,9 +381,15 @@ TEST_F(CommonUserSubsystem, CrossplayQueryRunsTheGamesAnswerAsOftenAsGiven)
 	Query->GetClass()->FindFunctionByName(FName("Deny"))->CallWithoutArguments(Query);
 	EXPECT_EQ(Denies, 2);
 
-	// Unbound callbacks do nothing.
+	// Unbound callbacks do nothing: a query of its own whose answers reach no earlier callback.
 	Users()->QueryUserTryJoinCrossplay(User, FOnlineCrossplayConfirmationCallback(), FOnlineCrossplayConfirmationCallback());
+	ASSERT_EQ(Recorder->CrossplayQueries.Num(), 2);
+	EXPECT_EQ(Recorder->CrossplayQueries[1].Key, User);
+	EXPECT_NE(Recorder->CrossplayQueries[1].Value.Get(), Query);
 	Recorder->CrossplayQueries[1].Value->Confirm();
+	Recorder->CrossplayQueries[1].Value->Deny();
+	EXPECT_EQ(Confirms, 2);
+	EXPECT_EQ(Denies, 2);
 
 	Users()->NotifyUserJoinFailure(User, EUserJoinSessionFailureReason::CrossPlayFailure);
 	ASSERT_EQ(Recorder->JoinFailures.Num(), 1);
@@ -386,7 +425,7 @@ TEST_F(CommonUserSubsystem, LoginStatusEventsReachTheLocalUserAndRecordTheAccoun
 	int32 StateChanges = 0;
 	User->AddOnLoginStateChangeDelegate(FOnLocalUserLoginStateChange::FDelegate::CreateLambda([&](ULocalUserInfo*, const TSharedRef<FAccountInfo>&, UOnlineIntegrationBackend*) { ++StateChanges; }));
 
-	SignIn("Epic");
+	Host().SignIn(0, "Epic");
 	EXPECT_TRUE(Log.Contains(LogCommonUserName, ELogVerbosity::Log, "Player login status changed - System:EpicBackend, NewStatus:LoggedIn"));
 	UOnlineUserBackendLink* EpicLink = User->GetUserBackend(Backend("Epic"));
 	EXPECT_EQ(EpicLink->GetLoginStatus(), ECommonUserLoginStatus::LoggedIn);
@@ -400,29 +439,37 @@ TEST_F(CommonUserSubsystem, LoginStatusEventsReachTheLocalUserAndRecordTheAccoun
 	// The account of one backend does not find the user through another backend's link.
 	EXPECT_EQ(Users()->GetUserInfoForAccountId(AccountId("Steam", "alice_steam")), nullptr);
 
-	// A logout reaches the user and records no account.
+	// A logout reaches the user, whose link follows the reported account.
 	FAuthLoginStatusChanged LoggedOut{MakeShared<FAccountInfo>(), ELoginStatus::NotLoggedIn};
 	LoggedOut.AccountInfo->AccountId = FOnlineIdRegistryRegistry::Get().FindOrAddAccountId(EOnlineServices::Epic, 4242);
 	LoggedOut.AccountInfo->PlatformUserId = PlatformUser(0);
-	Cloud.RaiseEvent(Simulation.GetProcess(0).GetContext(), "Epic", LoggedOut);
+	Cloud.RaiseEvent(Host().GetContext(), "Epic", LoggedOut);
 	Simulation.Tick();
 	EXPECT_TRUE(Log.Contains(LogCommonUserName, ELogVerbosity::Log, "Player login status changed - System:EpicBackend, NewStatus:NotLoggedIn"));
 	EXPECT_EQ(StateChanges, 2);
 	EXPECT_EQ(EpicLink->GetLoginStatus(), ECommonUserLoginStatus::NotLoggedIn);
+	EXPECT_EQ(EpicLink->GetAccountId(), LoggedOut.AccountInfo->AccountId);
+	EXPECT_EQ(Users()->FindBackendLink(LoggedOut.AccountInfo->AccountId), EpicLink);
 
 	// A platform user without a local user: logged, nothing else.
 	FAuthLoginStatusChanged Stranger{MakeShared<FAccountInfo>(), ELoginStatus::LoggedIn};
 	Stranger.AccountInfo->AccountId = FOnlineIdRegistryRegistry::Get().FindOrAddAccountId(EOnlineServices::Epic, 4343);
 	Stranger.AccountInfo->PlatformUserId = PlatformUser(3);
-	Cloud.RaiseEvent(Simulation.GetProcess(0).GetContext(), "Epic", Stranger);
+	Cloud.RaiseEvent(Host().GetContext(), "Epic", Stranger);
 	Simulation.Tick();
 	EXPECT_EQ(Users()->FindBackendLink(Stranger.AccountInfo->AccountId), nullptr);
 	EXPECT_EQ(StateChanges, 2);
 
-	// A presence update for an account no local user holds is dropped.
+	// A presence update for an account no local user holds is dropped, without a line.
 	FPresenceUpdated Presence{Stranger.AccountInfo->AccountId, MakeShared<FUserPresence>()};
-	Cloud.RaiseEvent(Simulation.GetProcess(0).GetContext(), "Epic", Presence);
+	FLogCapture PresenceLog;
+	Cloud.RaiseEvent(Host().GetContext(), "Epic", Presence);
 	Simulation.Tick();
+	EXPECT_EQ(Users()->FindBackendLink(Stranger.AccountInfo->AccountId), nullptr);
+	EXPECT_EQ(Users()->GetOnlineUser(Stranger.AccountInfo->AccountId), nullptr);
+	EXPECT_EQ(Users()->GetUserInfoForAccountId(Stranger.AccountInfo->AccountId), nullptr);
+	EXPECT_TRUE(PresenceLog.GetLines().IsEmpty());
+	EXPECT_EQ(StateChanges, 2);
 }
 
 TEST_F(CommonUserSubsystem, JoinRequestsWaitWhileSigningInIsUnderWay)
@@ -431,7 +478,7 @@ TEST_F(CommonUserSubsystem, JoinRequestsWaitWhileSigningInIsUnderWay)
 	StartWithBackends({"Epic"}, "[SignIn OnlineAuthenticationSequence]\n+AuthenticationSteps=(ServiceProvider=Epic,LoginTypes=(AccountPortal))\n");
 	UCommonSessionSubsystem* Sessions = GetSubsystem<UCommonSessionSubsystem>();
 	FirstUser();
-	FProcessContext& Process = Simulation.GetProcess(0).GetContext();
+	FProcessContext& Process = Host().GetContext();
 	const auto JoinRequest = [&](uint32 SessionHandle)
 	{
 		FUISessionJoinRequested Request;
@@ -464,7 +511,7 @@ TEST_F(CommonUserSubsystem, JoinRequestsWaitWhileSigningInIsUnderWay)
 	Cloud.StopHolding();
 	Cloud.ReleaseHeldCalls();
 	Simulation.Tick();
-	SignIn("Epic");
+	Host().SignIn(0, "Epic");
 	ASSERT_FALSE(Users()->IsProcessingAuthenticationSequences());
 	JoinRequest(3);
 	EXPECT_EQ(Sessions->GetPendingJoinRequest()->Result.GetOkValue().GetHandle(), 2u);
@@ -497,9 +544,7 @@ protected:
 
 	UOnlineAsyncOperation* Sequence(int32 User)
 	{
-		UOnlineAsyncOperation* Created = Users()->CreateAuthenticationSequence(PlatformUser(User), FName("SignIn"), false);
-		Kept.Emplace(Created);
-		return Created;
+		return Host().Keep(Users()->CreateAuthenticationSequence(PlatformUser(User), FName("SignIn"), false));
 	}
 
 	// Lets the held login of the running sequence complete, which finishes it.
@@ -509,14 +554,7 @@ protected:
 		Simulation.Tick();
 	}
 
-	void TearDown() override
-	{
-		Kept.Empty();
-		CommonUserSubsystem::TearDown();
-	}
-
 	UCommonUserEventRecorder* Recorder = nullptr;
-	TArray<TStrongObjectPtr<UOnlineAsyncOperation>> Kept;
 };
 
 TEST_F(CommonUserSubsystemQueue, SequenceWithoutPlatformUserFinishesInsideTheEnqueue)
@@ -528,6 +566,8 @@ TEST_F(CommonUserSubsystemQueue, SequenceWithoutPlatformUserFinishesInsideTheEnq
 	EXPECT_TRUE(Lone->IsFinished());
 	EXPECT_EQ(Recorder->LoginProcessUpdates, TArray<bool>{false});
 	EXPECT_FALSE(Users()->IsProcessingAuthenticationSequences());
+	// It never got as far as a flow of steps.
+	EXPECT_EQ(Cast<UOnlineAuthenticationSequence>(Lone)->GetAuthenticationFlow(), nullptr);
 
 	// Nothing pending: executing does nothing; invalid sequences are ignored.
 	Users()->ExecutePendingAuthenticationSequence();
@@ -546,20 +586,37 @@ TEST_F(CommonUserSubsystemQueue, RunsQueuedSequencesOneAtATimeInOrder)
 	EXPECT_EQ(Users()->GetPendingAuthenticationSequence(), First);
 	EXPECT_EQ(Users()->NumQueuedAuthenticationSequences(), 1);
 	EXPECT_EQ(Cloud.NumHeldCalls("Epic", "Login"), 1);
+	EXPECT_TRUE(Cloud.FindCalls("Epic", "Login")[0].Params.StartsWith("PlatformUserId=0 "));
 	EXPECT_TRUE(Recorder->LoginProcessUpdates.IsEmpty());
+	EXPECT_TRUE(Cast<UOnlineAuthenticationSequence>(First)->IsRunning());
+	EXPECT_FALSE(Cast<UOnlineAuthenticationSequence>(Second)->IsRunning());
+	ULocalUserInfo* FirstUser = Users()->GetUserInfoForPlatformUser(PlatformUser(0));
+	ASSERT_NE(FirstUser, nullptr);
+	EXPECT_EQ(FirstUser->GetPendingAuthenticationSequence(), First);
 
 	FinishRunning();
 	EXPECT_TRUE(First->IsFinished());
 	EXPECT_EQ(Users()->GetPendingAuthenticationSequence(), Second);
 	EXPECT_EQ(Recorder->LoginProcessUpdates, TArray<bool>{false});
 	EXPECT_TRUE(Users()->IsProcessingAuthenticationSequences());
+	EXPECT_EQ(FirstUser->GetPendingAuthenticationSequence(), nullptr);
+	ULocalUserInfo* SecondUser = Users()->GetUserInfoForPlatformUser(PlatformUser(1));
+	ASSERT_NE(SecondUser, nullptr);
+	EXPECT_EQ(SecondUser->GetPendingAuthenticationSequence(), Second);
+	EXPECT_EQ(Cloud.NumHeldCalls("Epic", "Login"), 1);
+	EXPECT_TRUE(Cloud.FindCalls("Epic", "Login").Last().Params.StartsWith("PlatformUserId=1 "));
 
 	FinishRunning();
 	EXPECT_TRUE(Second->IsFinished());
 	EXPECT_EQ(Recorder->LoginProcessUpdates, (TArray<bool>{false, false}));
 	EXPECT_FALSE(Users()->IsProcessingAuthenticationSequences());
+	EXPECT_EQ(SecondUser->GetPendingAuthenticationSequence(), nullptr);
+	EXPECT_EQ(Cloud.CountCalls("Epic", "Login"), 2);
 	EXPECT_TRUE(Cloud.IsLoggedIn("Epic", "alice"));
 	EXPECT_TRUE(Cloud.IsLoggedIn("Epic", "bob"));
+	EXPECT_EQ(SecondUser->GetUserBackend(Backend("Epic"))->GetNickname(), FString("bob"));
+	EXPECT_FALSE(Cast<UOnlineAuthenticationSequence>(First)->HasErrors());
+	EXPECT_FALSE(Cast<UOnlineAuthenticationSequence>(Second)->HasErrors());
 }
 
 TEST_F(CommonUserSubsystemQueue, SetPendingByHandStartsOnlyWhenExecuted)
@@ -675,4 +732,93 @@ TEST_F(CommonUserSubsystemQueue, SecondFinishOfASequenceIsIgnored)
 	FinishRunning();
 	EXPECT_EQ(Recorder->LoginProcessUpdates, (TArray<bool>{false, false, false}));
 	EXPECT_FALSE(Users()->IsProcessingAuthenticationSequences());
+}
+
+TEST_F(CommonUserSubsystemQueue, ShutdownCancelsTheRunningAndTheQueuedSequencesOnceEach)
+{
+	int32 Finishes[2] = {0, 0};
+	for (int32 User = 0; User < 2; ++User)
+	{
+		UOnlineAsyncOperation* Each = Sequence(User);
+		Each->AddOperationFinishedDelegate(FOnOnlineAsyncOperationFinishedDelegate::CreateLambda([&Finishes, User](UOnlineAsyncOperation*) { ++Finishes[User]; }));
+		Users()->EnqueueAuthenticationSequence(Each);
+	}
+	ASSERT_EQ(Cloud.NumHeldCalls("Epic", "Login"), 1);
+
+	StopProcess(Host());
+	EXPECT_EQ(Finishes[0], 1);
+	EXPECT_EQ(Finishes[1], 1);
+	// The login answering after the game has gone changes nothing.
+	Cloud.StopHolding();
+	EXPECT_EQ(Cloud.ReleaseHeldCalls(), 1);
+	EXPECT_EQ(Finishes[0], 1);
+}
+
+// Privilege vocabulary -----------------------------------------------------------------------
+
+TEST(CommonUserPrivileges, FlagsMapToTheFirstMatchingResult)
+{
+	struct FCase
+	{
+		uint32 Flags;
+		ECommonUserPrivilegeResult Expected;
+	};
+	const FCase Cases[] = {
+		{0x000, ECommonUserPrivilegeResult::Available},
+		{0x024, ECommonUserPrivilegeResult::UserNotLoggedIn},
+		{0x010, ECommonUserPrivilegeResult::UserNotLoggedIn},
+		{0x003, ECommonUserPrivilegeResult::VersionOutdated},
+		{0x404, ECommonUserPrivilegeResult::AgeRestricted},
+		{0x408, ECommonUserPrivilegeResult::AccountTypeRestricted},
+		{0x440, ECommonUserPrivilegeResult::NetworkConnectionUnavailable},
+		{0x200, ECommonUserPrivilegeResult::AccountUseRestricted},
+		{0x080, ECommonUserPrivilegeResult::AccountUseRestricted},
+		{0x100, ECommonUserPrivilegeResult::PlatformFailure},
+		{0x800, ECommonUserPrivilegeResult::PlatformFailure},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Flags);
+		for (EUserPrivileges Privilege : {EUserPrivileges::CanPlay, EUserPrivileges::CanUseCrossPlay})
+		{
+			EXPECT_EQ(UCommonUserSubsystem::ConvertOnlineServicesPrivilegeResult(Privilege, static_cast<EPrivilegeResults>(Case.Flags)), Case.Expected);
+		}
+	}
+
+	EXPECT_EQ(UCommonUserSubsystem::ConvertOnlineServicesPrivilege(ECommonUserPrivilege::Invalid_Count), EUserPrivileges::CanPlay);
+	EXPECT_EQ(UCommonUserSubsystem::ConvertOnlineServicesPrivilege(ECommonUserPrivilege::CanUseCrossPlay), EUserPrivileges::CanUseCrossPlay);
+	EXPECT_EQ(UCommonUserSubsystem::ConvertOnlineServicesPrivilege(EUserPrivileges::CanCommunicateViaTextOnline), ECommonUserPrivilege::CanCommunicateViaTextOnline);
+	EXPECT_EQ(UCommonUserSubsystem::ConvertOnlineServicesPrivilege(static_cast<EUserPrivileges>(6)), ECommonUserPrivilege::Invalid_Count);
+	EXPECT_EQ(UCommonUserSubsystem::ConvertOnlineServicesPrivilege(static_cast<EUserPrivileges>(200)), ECommonUserPrivilege::Invalid_Count);
+}
+
+TEST_F(CommonUserSubsystem, PrivilegeTextsAreLocalizedUnderCommonUser)
+{
+	StartWithBackends({"Epic"});
+	struct FCase
+	{
+		uint8 Result;
+		const char* Key;
+		const char* Source;
+	};
+	const FCase Results[] = {
+		{0, "ResultUnknown", "Unknown if the user is allowed"},
+		{4, "VersionOutdated", "The game or hardware needs to be updated"},
+		{6, "ResultAgeRestricted", "This age restricted account is not allowed"},
+		{9, "ResultPlatformFailure", "Not allowed"},
+		{3, "ResultInvalid", ""},
+		{10, "ResultInvalid", ""},
+	};
+	for (const FCase& Case : Results)
+	{
+		SCOPED_TRACE(Case.Key);
+		const FText Text = Users()->GetPrivilegeResultDescription(static_cast<ECommonUserPrivilegeResult>(Case.Result));
+		EXPECT_EQ(Text.GetNamespace(), FString("CommonUser"));
+		EXPECT_TRUE(Text.GetKey().Equals(FString(Case.Key), ESearchCase::CaseSensitive));
+		EXPECT_TRUE(Text.ToString().Equals(FString(Case.Source), ESearchCase::CaseSensitive));
+	}
+	EXPECT_TRUE(Users()->GetPrivilegeDescription(ECommonUserPrivilege::CanUseCrossPlay).ToString().Equals(FString("play with other platforms"), ESearchCase::CaseSensitive));
+	const FText Invalid = Users()->GetPrivilegeDescription(ECommonUserPrivilege::Invalid_Count);
+	EXPECT_TRUE(Invalid.GetKey().Equals(FString("PrivilegeInvalid"), ESearchCase::CaseSensitive));
+	EXPECT_TRUE(Invalid.IsEmpty());
 }

@@ -1,9 +1,15 @@
-#include "LocalUserTestSupport.h"
+#include "LocalUserInfoPrivate.h"
 
+#include "CommonUserSubsystem.h"
 #include "GameplayTagContainerViewModel.h"
-#include "MVVMTestProbe.h"
+#include "ModelViewViewModelTestSupport/FieldNotificationProbe.h"
 #include "Misc/CoreDelegates.h"
 #include "NativeGameplayTags.h"
+#include "OnlineIntegrationBackend.h"
+#include "OnlineIntegrationState.h"
+#include "OnlineIntegrationTestSupport/OnlineIntegrationTest.h"
+#include "OnlineUserBackendLinkPrivate.h"
+#include "OnlineUserInfoPrivate.h"
 
 using namespace UE::Online;
 
@@ -50,13 +56,27 @@ namespace
 	};
 }
 
-class LocalUserInfo : public FLocalUserTest
+// A host with an Epic and a Steam backend; Epic's title file disables crossplay.
+class LocalUserInfo : public FOnlineIntegrationTest
 {
 protected:
 	void SetUp() override
 	{
-		StartWithBackends({"Epic", "Steam"}, EpicLoginTags);
+		StartHost(FBackendConfig::ForProviders({"Epic", "Steam"}), EpicLoginTags).Enter();
 		Cloud.SetTitleFile("Epic", "GlobalConfig.ini", FString("[Crossplay]\nbDisableCrossplay=true\n"));
+	}
+
+	// The user subsystem's local user of the index and platform user.
+	ULocalUserInfoPrivate* MakeLocalUser(int32 LocalPlayerIndex = 0, int32 PlatformUser = 0)
+	{
+		return Host().InitializeUser(LocalPlayerIndex, PlatformUser);
+	}
+
+	// An AccountPortal account for the platform user, signed in through the user subsystem's queue.
+	FAccountId Login(const char* Provider, const char* AccountName, int32 PlatformUser = 0)
+	{
+		AddAccount(Provider, AccountName, PlatformUser);
+		return Host().SignIn(PlatformUser, Provider);
 	}
 };
 
@@ -67,10 +87,10 @@ TEST_F(LocalUserInfo, LoginRecordsTheAccountStartsTheSignInWorkAndBroadcastsLast
 	UOnlineUserBackendLink* EpicLink = User->GetUserBackend(Backend("Epic"));
 	FFieldNotificationProbe LinkProbe(EpicLink);
 	FLoginStateRecorder Recorder(User);
-	Cloud.AddAccount("Epic", "alice").DisplayName("Alice");
+	AddAccount("Epic", "alice", 0).DisplayName("Alice");
 	Cloud.ClearCallLog();
 
-	const FAccountId Alice = Login("Epic", "alice");
+	const FAccountId Alice = Host().SignIn(0, "Epic");
 	Simulation.RunFrames(2);
 
 	ASSERT_TRUE(Alice.IsValid());
@@ -80,7 +100,7 @@ TEST_F(LocalUserInfo, LoginRecordsTheAccountStartsTheSignInWorkAndBroadcastsLast
 	EXPECT_EQ(EpicLink->GetNickname(), FString("Alice"));
 	EXPECT_TRUE(User->GetOnlineUserInfo()->GetTagContainer()->HasTagExact(TAG_Test_Login_Epic));
 	EXPECT_EQ(User->GetBackendsToQueryFriendsQueue(), (TArray<TObjectPtr<UOnlineIntegrationBackend>>{Backend("Epic")}));
-	EXPECT_EQ(UserSubsystem()->FindBackendLink(Alice), EpicLink);
+	EXPECT_EQ(Users()->FindBackendLink(Alice), EpicLink);
 	// The user info is asked for before the title file is read.
 	const TArray<FName> SignInCalls{FName("QueryUserAvatar"), FName("QueryUserInfo"), FName("ReadFile")};
 	TArray<FName> Calls;
@@ -127,12 +147,12 @@ TEST_F(LocalUserInfo, RepeatedLoggedInReportOnlyBroadcasts)
 TEST_F(LocalUserInfo, LogoutDropsTheLoginTagsAndStartsNoSignInWork)
 {
 	ULocalUserInfoPrivate* User = MakeLocalUser();
-	const FAccountId Alice = Login("Epic", "alice");
+	ASSERT_TRUE(Login("Epic", "alice").IsValid());
 	Simulation.RunFrames(2);
 	FLoginStateRecorder Recorder(User);
 	Cloud.ClearCallLog();
 
-	Logout("Epic", Alice);
+	ASSERT_TRUE(Host().SignOut(0, "Epic"));
 	Simulation.RunFrames(2);
 
 	EXPECT_EQ(User->GetLoginStatusForBackend(Backend("Epic")), ECommonUserLoginStatus::NotLoggedIn);
@@ -143,6 +163,11 @@ TEST_F(LocalUserInfo, LogoutDropsTheLoginTagsAndStartsNoSignInWork)
 	ASSERT_EQ(Recorder.Entries.Num(), 1);
 	EXPECT_EQ(Recorder.Entries[0].Reported, ELoginStatus::NotLoggedIn);
 	EXPECT_FALSE(Log.Contains(FName("LogCommonUser"), ELogVerbosity::Warning, "ULocalUserInfoPrivate::OnLoginStatusChanged - Login failed"));
+
+	// Signing in again finds the backend still waiting for its friends query: it waits once.
+	ASSERT_TRUE(Host().SignIn(0, "Epic").IsValid());
+	Simulation.RunFrames(2);
+	EXPECT_EQ(User->GetBackendsToQueryFriendsQueue(), (TArray<TObjectPtr<UOnlineIntegrationBackend>>{Backend("Epic")}));
 }
 
 TEST_F(LocalUserInfo, ReportedStatusesMapOntoTheLink)
@@ -167,7 +192,7 @@ TEST_F(LocalUserInfo, ReportedStatusesMapOntoTheLink)
 	for (const FCase& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
-		ULocalUserInfoPrivate* User = MakeDetachedLocalUser();
+		ULocalUserInfoPrivate* User = Host().MakeDetachedLocalUser();
 		FLoginStateRecorder Recorder(User);
 		Log.Clear();
 		Cloud.ClearCallLog();
@@ -189,7 +214,7 @@ TEST_F(LocalUserInfo, ReportedStatusesMapOntoTheLink)
 
 TEST_F(LocalUserInfo, EmptyDisplayNameKeepsTheNickname)
 {
-	ULocalUserInfoPrivate* User = MakeDetachedLocalUser();
+	ULocalUserInfoPrivate* User = Host().MakeDetachedLocalUser();
 	const FAccountId Alice = Cloud.AddAccount("Epic", "alice").GetId();
 	User->OnLoginStatusChanged(MakeAccountInfo(Alice, 3, "Alice"), Backend("Epic"));
 	User->OnLoginStatusChanged(MakeAccountInfo(Alice, 0), Backend("Epic"));
@@ -202,8 +227,7 @@ TEST_F(LocalUserInfo, EmptyDisplayNameKeepsTheNickname)
 TEST_F(LocalUserInfo, ReportForABackendWithoutALinkOnlyBroadcasts)
 {
 	// A user without links: the online user holds none.
-	ULocalUserInfoPrivate* User = NewObject<ULocalUserInfoPrivate>(UserSubsystem());
-	Kept.Emplace(User);
+	ULocalUserInfoPrivate* User = Host().Keep(NewObject<ULocalUserInfoPrivate>(Users()));
 	FLoginStateRecorder Recorder(User);
 	Cloud.ClearCallLog();
 	User->OnLoginStatusChanged(MakeAccountInfo(Cloud.AddAccount("Epic", "alice").GetId(), 3), Backend("Epic"));
@@ -238,11 +262,13 @@ TEST_F(LocalUserInfo, LastTitleFileWithTheKeyDecidesCrossplay)
 	{
 		WithZero.Add(static_cast<uint8>(C));
 	}
+	// The steps that leave the value start from true, so that leaving it and resetting it to the
+	// default differ.
 	const FStep Steps[] = {
 		{"epic says disabled", "Epic", {}, true},
+		{"a file without the key leaves it", "Epic", FString("[Other]\nbDisableCrossplay=false\n"), true},
+		{"an unreadable file leaves it", "Epic", FString(), true},
 		{"steam read last says enabled", "Steam", {}, false},
-		{"a file without the key leaves it", "Epic", FString("[Other]\nbDisableCrossplay=true\n"), false},
-		{"an unreadable file leaves it", "Epic", FString(), false},
 	};
 	for (const FStep& Step : Steps)
 	{
@@ -278,13 +304,20 @@ TEST_F(LocalUserInfo, TitleFileReadInsideTheCallOrAfterTheUserWentAway)
 	EXPECT_TRUE(User->IsCrossplayDisabledByTitleFile());
 
 	Cloud.SetCallTiming("Epic", EOnlineCallTiming::NextTick);
-	ULocalUserInfoPrivate* Gone = MakeLocalUser(1, 1);
+	// Kept in memory once gone, so that the late answer could still reach it.
+	ULocalUserInfoPrivate* Gone = Host().Keep(MakeLocalUser(1, 1));
 	Login("Epic", "bob", 1);
+	Simulation.RunFrames(2);
+	ASSERT_TRUE(Gone->IsCrossplayDisabledByTitleFile());
+	Cloud.SetTitleFile("Epic", "GlobalConfig.ini", FString("[Crossplay]\nbDisableCrossplay=false\n"));
 	Cloud.ClearCallLog();
 	Gone->ReadGlobalConfigTitleFile(Backend("Epic"));
 	Gone->MarkAsGarbage();
 	Simulation.RunFrames(2);
 	EXPECT_EQ(Cloud.CountCalls("Epic", "ReadFile"), 1);
+	// The answer reached neither the user that went away nor the other one.
+	EXPECT_TRUE(Gone->IsCrossplayDisabledByTitleFile());
+	EXPECT_TRUE(User->IsCrossplayDisabledByTitleFile());
 	EXPECT_TRUE(GetObjectsOfClass<ULocalUserInfoPrivate>().Contains(User));
 }
 
@@ -343,7 +376,7 @@ TEST_F(LocalUserInfo, ConstructionQueriesPrivilegesAndListensForReactivation)
 	ASSERT_NE(User->GetOnlineUserInfo(), nullptr);
 	EXPECT_EQ(User->GetOnlineUserInfo()->GetFName(), FName("OnlineUserInfo"));
 	EXPECT_EQ(User->GetOnlineUserInfo()->GetClass(), UOnlineUserInfoPrivate::StaticClass());
-	EXPECT_EQ(User->GetSubsystem(), UserSubsystem());
+	EXPECT_EQ(User->GetSubsystem(), Users());
 	EXPECT_EQ(User->NumBackends(), 2);
 	EXPECT_EQ(User->GetPlatformBackend(), User->GetUserBackend(Backend("Epic")));
 	EXPECT_EQ(User->GetUserBackendEpic(), User->GetUserBackend(Backend("Epic")));
@@ -426,7 +459,7 @@ TEST_F(LocalUserNetIdBundle, StoredTextThatNamesNoAccountReadsAsNoId)
 
 TEST_F(LocalUserNetIdBundle, BundlesSkipLinksWithoutANickname)
 {
-	ULocalUserInfoPrivate* User = MakeDetachedLocalUser();
+	ULocalUserInfoPrivate* User = Host().MakeDetachedLocalUser();
 	const FAccountId Alice = Cloud.AddAccount("Epic", "alice", 0xFF0A).GetId();
 	User->OnLoginStatusChanged(MakeAccountInfo(Alice, 3, "Alice"), Backend("Epic"));
 	User->OnLoginStatusChanged(MakeAccountInfo(Cloud.AddAccount("Steam", "bob").GetId(), 3), Backend("Steam"));

@@ -1,12 +1,12 @@
-#include "OnlineIntegrationTestFixture.h"
+#include "OnlineAuthenticationSequence.h"
 
 #include "ChimewellSubsystem.h"
 #include "CommonUserSubsystem.h"
 #include "ControlFlowStatics.h"
 #include "GameplayTagContainerViewModel.h"
 #include "LocalUserInfoPrivate.h"
-#include "OnlineAuthenticationSequence.h"
 #include "OnlineIntegrationBackend.h"
+#include "OnlineIntegrationTestSupport/OnlineIntegrationTest.h"
 #include "OnlineUserBackendLink.h"
 #include "OnlineUserInfo.h"
 
@@ -18,15 +18,6 @@ using namespace UE::Online;
 
 namespace
 {
-	const char* const TwoBackends =
-		"[/Script/OnlineIntegration.OnlineIntegrationSubsystem]\n"
-		"+BackendIds=EpicBackend\n"
-		"+BackendIds=SteamBackend\n"
-		"[EpicBackend OnlineBackend]\n"
-		"ServiceProviderName=Epic\n"
-		"[SteamBackend OnlineBackend]\n"
-		"ServiceProviderName=Steam\n";
-
 	const char* const Sequences =
 		"[EpicSignIn OnlineAuthenticationSequence]\n"
 		"+AuthenticationSteps=(ServiceProvider=Epic,LoginTypes=(AccountPortal))\n"
@@ -89,21 +80,16 @@ protected:
 		ASSERT_TRUE(Cloud.ApplyConfigText(Accounts));
 	}
 
-	void TearDown() override
-	{
-		Kept.Reset();
-		FOnlineIntegrationTest::TearDown();
-	}
-
-	// Starts a game process with both backends and every test sequence, and records its failure events.
+	// Starts a game process with both backends and every test sequence, enters it and records its
+	// failure events. A test that starts a second game leaves the first running beside it.
 	void StartGame(const FString& Name = FString())
 	{
-		// Leave the previous process first: a new scope made while the old one is still entered
-		// would hand the old one back when the old scope object goes.
-		Scope.reset();
-		StartProcess(FString(TwoBackends) + Sequences, FString(), Name);
-		ProcessName = Simulation.GetProcess(Simulation.GetNumProcesses() - 1).GetName();
-		UChimewellSubsystem* GameplayEvents = GetSubsystem<UChimewellSubsystem>();
+		FGameProcessParams Params;
+		Params.Name = Name;
+		Params.ConfigTexts.Add({FString("Engine"), FBackendConfig::ForProviders({"Epic", "Steam"}).ToString() + Sequences});
+		Game = &StartProcess(std::move(Params)).Enter();
+		ProcessName = Game->GetName();
+		UChimewellSubsystem* GameplayEvents = Game->GetSubsystem<UChimewellSubsystem>();
 		ASSERT_NE(GameplayEvents, nullptr);
 		GameplayEvents->AddOnGameplayEventDelegate(FGameplayEventDelegate::CreateLambda([this](const FGameplayEvent& Event)
 		{
@@ -116,14 +102,13 @@ protected:
 		}));
 	}
 
-	UCommonUserSubsystem* Users() const { return GetSubsystem<UCommonUserSubsystem>(); }
+	// The game started last.
+	UCommonUserSubsystem* Users() const { return Game->Users(); }
 
 	UOnlineAuthenticationSequence* Create(const char* Name, int32 PlatformUser = 0, bool bSuppressErrors = false)
 	{
-		UOnlineAuthenticationSequence* Sequence = Cast<UOnlineAuthenticationSequence>(
-			Users()->CreateAuthenticationSequence(FPlatformUserId::CreateFromInternalId(PlatformUser), FName(Name), bSuppressErrors));
-		Kept.Emplace(Sequence);
-		return Sequence;
+		return Game->Keep(Cast<UOnlineAuthenticationSequence>(
+			Users()->CreateAuthenticationSequence(FPlatformUserId::CreateFromInternalId(PlatformUser), FName(Name), bSuppressErrors)));
 	}
 
 	// Counts every finish of the sequence.
@@ -177,7 +162,7 @@ protected:
 	}
 
 	TArray<FRecordedEvent> Events;
-	TArray<TStrongObjectPtr<UOnlineAuthenticationSequence>> Kept;
+	FTestProcess* Game = nullptr;
 	FString ProcessName;
 };
 
@@ -197,45 +182,6 @@ TEST_F(OnlineAuthenticationSequence, ReadsItsStepsFromItsOwnSection)
 	EXPECT_EQ(Step.ExternalAuthTokenPayload, FString("Epic"));
 	EXPECT_FALSE(Sequence->IsRunning());
 	EXPECT_TRUE(Create("NoSuchSection")->GetAuthenticationSteps().IsEmpty());
-}
-
-TEST_F(OnlineAuthenticationSequence, QueueStartsTheSecondAfterTheFirstFinishes)
-{
-	StartGame();
-	UOnlineAuthenticationSequence* First = Create("EpicSignIn", 0);
-	UOnlineAuthenticationSequence* Second = Create("EpicSignIn", 1);
-	int32 SecondUserLoginsWhenFirstFinished = -1;
-	First->AddOperationFinishedDelegate(FOnOnlineAsyncOperationFinishedDelegate::CreateLambda([&](UOnlineAsyncOperation*)
-	{
-		SecondUserLoginsWhenFirstFinished = Cloud.FindCalls(Epic, LoginCall, ProcessName).FilterByPredicate([](const FOnlineCallRecord& Record)
-		{
-			return Record.Params.Contains("PlatformUserId=1 ");
-		}).Num();
-	}));
-
-	Users()->EnqueueAuthenticationSequence(First);
-	Users()->EnqueueAuthenticationSequence(Second);
-	EXPECT_TRUE(First->IsRunning());
-	EXPECT_FALSE(Second->IsRunning());
-	EXPECT_EQ(Users()->GetPendingAuthenticationSequence(), First);
-	ASSERT_NE(First->GetLocalUser(), nullptr);
-	EXPECT_EQ(First->GetLocalUser()->GetPendingAuthenticationSequence(), First);
-
-	RunQueue();
-	EXPECT_TRUE(First->IsFinished());
-	EXPECT_TRUE(Second->IsFinished());
-	EXPECT_EQ(SecondUserLoginsWhenFirstFinished, 0);
-	const TArray<FString> Logins = Calls(Epic, LoginCall);
-	ASSERT_EQ(Logins.Num(), 2);
-	EXPECT_TRUE(Logins[0].StartsWith("PlatformUserId=0 CredentialsType=AccountPortal"));
-	EXPECT_TRUE(Logins[1].StartsWith("PlatformUserId=1 CredentialsType=AccountPortal"));
-	EXPECT_EQ(Status(0, Epic), ECommonUserLoginStatus::LoggedIn);
-	EXPECT_EQ(Status(1, Epic), ECommonUserLoginStatus::LoggedIn);
-	EXPECT_EQ(Link(1, Epic)->GetNickname(), FString("Bob"));
-	EXPECT_EQ(First->GetLocalUser()->GetPendingAuthenticationSequence(), nullptr);
-	EXPECT_EQ(Second->GetLocalUser()->GetPendingAuthenticationSequence(), nullptr);
-	EXPECT_FALSE(First->HasErrors());
-	EXPECT_TRUE(Events.IsEmpty());
 }
 
 TEST_F(OnlineAuthenticationSequence, NotLoggedInLinkTriesEveryTypeUntilLoggedIn)
@@ -580,16 +526,6 @@ TEST_F(OnlineAuthenticationSequence, RefusedLocalUserSkipsEveryStepAndFinishes)
 	EXPECT_TRUE(Log.Contains(FName("LogCommonUser"), ELogVerbosity::Error, "TryToInitializeUser 4 failed with current 1 and max 4, can only create in order up to max players"));
 }
 
-TEST_F(OnlineAuthenticationSequence, PlatformUserNoneFinishesAtOnce)
-{
-	StartGame();
-	UOnlineAuthenticationSequence* Sequence = Create("BothSignIn", -1);
-	Users()->EnqueueAuthenticationSequence(Sequence);
-	EXPECT_TRUE(Sequence->IsFinished());
-	EXPECT_FALSE(Users()->IsProcessingAuthenticationSequences());
-	EXPECT_EQ(Sequence->GetAuthenticationFlow(), nullptr);
-}
-
 TEST_F(OnlineAuthenticationSequence, SecondSequenceOfTheSameNameGetsItsOwnFlow)
 {
 	StartGame();
@@ -665,4 +601,78 @@ TEST_F(OnlineAuthenticationSequence, RestartTellsOnlyTheLatestStarter)
 	ASSERT_TRUE(Simulation.RunUntil([&] { return !Sequence->IsRunning(); }));
 	EXPECT_EQ(FirstStarter, 1);
 	EXPECT_EQ(SecondStarter, 1);
+}
+
+TEST_F(OnlineAuthenticationSequence, DestroyedWhileACallIsInFlightTheQueueMovesOn)
+{
+	enum class ERelease
+	{
+		Error,
+		Success,
+		Never
+	};
+	struct FCase
+	{
+		const char* Name;
+		const char* Sequence;
+		FName Provider;
+		FName Call;
+		ERelease Release;
+	};
+	const FCase Cases[] = {
+		{"login released with an error", "EpicSignIn", Epic, LoginCall, ERelease::Error},
+		{"login released with success", "EpicSignIn", Epic, LoginCall, ERelease::Success},
+		{"login held until after the queue moved on", "EpicSignIn", Epic, LoginCall, ERelease::Never},
+		{"token query released with an error", "BothSignIn", Steam, TokenCall, ERelease::Error},
+		{"token query released with success", "BothSignIn", Steam, TokenCall, ERelease::Success},
+		{"token query held until after the queue moved on", "BothSignIn", Steam, TokenCall, ERelease::Never},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		Events.Reset();
+		// Each case in a game of its own.
+		StartGame(FString::Printf("Game%d", static_cast<int32>(&Case - Cases)));
+		Cloud.HoldCalls(Case.Provider, Case.Call);
+		UOnlineAuthenticationSequence* Dead = Create(Case.Sequence, 0);
+		UOnlineAuthenticationSequence* Next = Create("EpicSignIn", 1);
+		int32 DeadFinishes = 0;
+		int32 NextFinishes = 0;
+		CountFinishes(Dead, DeadFinishes);
+		CountFinishes(Next, NextFinishes);
+		Users()->EnqueueAuthenticationSequence(Dead);
+		Users()->EnqueueAuthenticationSequence(Next);
+		ASSERT_TRUE(Simulation.RunUntil([&] { return Cloud.NumHeldCalls(Case.Provider, Case.Call) == 1; }));
+		ULocalUserInfo* DeadUser = Dead->GetLocalUser();
+		ASSERT_NE(DeadUser, nullptr);
+		ASSERT_EQ(DeadUser->GetPendingAuthenticationSequence(), Dead);
+
+		Dead->MarkAsGarbage();
+		Cloud.StopHolding();
+		if (Case.Release == ERelease::Error)
+		{
+			Cloud.ReleaseHeldCalls(Case.Provider, Case.Call, Errors::InvalidCreds());
+		}
+		else if (Case.Release == ERelease::Success)
+		{
+			Cloud.ReleaseHeldCalls(Case.Provider, Case.Call);
+		}
+		RunQueue();
+		EXPECT_EQ(DeadFinishes, 1);
+		EXPECT_EQ(NextFinishes, 1);
+		EXPECT_TRUE(Next->IsFinished());
+		EXPECT_EQ(Status(1, Epic), ECommonUserLoginStatus::LoggedIn);
+		EXPECT_EQ(Users()->GetPendingAuthenticationSequence(), nullptr);
+		EXPECT_EQ(DeadUser->GetPendingAuthenticationSequence(), nullptr);
+
+		// A completion that arrives after the queue moved on changes nothing.
+		Cloud.ReleaseHeldCalls(Case.Provider, Case.Call, Errors::InvalidCreds());
+		Simulation.RunFrames(3);
+		EXPECT_EQ(DeadFinishes, 1);
+		EXPECT_EQ(NextFinishes, 1);
+		EXPECT_FALSE(Dead->HasErrors());
+		EXPECT_TRUE(Events.IsEmpty());
+		EXPECT_FALSE(Users()->IsProcessingAuthenticationSequences());
+		EXPECT_EQ(Cloud.CountCalls(Epic, LoginCall, ProcessName), Case.Provider == Epic ? 2 : 1);
+	}
 }

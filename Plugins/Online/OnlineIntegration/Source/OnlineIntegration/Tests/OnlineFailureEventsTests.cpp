@@ -1,10 +1,10 @@
-#include "OnlineIntegrationTestFixture.h"
+#include "OnlineFailureEvents.h"
 
 #include "ChimewellSubsystem.h"
 #include "CommonUserTags.h"
 #include "GameplayEvent.h"
 #include "Misc/Variant.h"
-#include "OnlineFailureEvents.h"
+#include "OnlineIntegrationTestSupport/OnlineIntegrationTest.h"
 #include "Serialization/MemoryWriter.h"
 
 using namespace UE::Online;
@@ -14,7 +14,7 @@ class OnlineFailureEvents : public FOnlineIntegrationTest
 protected:
 	void SetUp() override
 	{
-		StartProcess(FString());
+		StartHost().Enter();
 		GetSubsystem<UChimewellSubsystem>()->AddOnGameplayEventDelegate(FGameplayEventDelegate::CreateLambda([this](const FGameplayEvent& Event)
 		{
 			Events.Add(Event);

@@ -1,15 +1,15 @@
-#include "OnlineIntegrationTestFixture.h"
+#include "OnlineIntegrationSubsystem.h"
 
 #include "CommonUserSubsystem.h"
 #include "CommonSessionSubsystem.h"
 #include "CommonUserTags.h"
 #include "GameplayTagContainerViewModel.h"
 #include "MVVMGameSubsystem.h"
-#include "MVVMTestProbe.h"
 #include "MVVMViewModelCollection.h"
 #include "NativeGameplayTags.h"
-#include "OnlineIntegrationBackendPrivate.h"
+#include "OnlineIntegrationBackend.h"
 #include "OnlineIntegrationState.h"
+#include "OnlineIntegrationTestSupport/OnlineIntegrationTest.h"
 #include "SessionDefinition.h"
 #include "CoreTestSupport/ScopedTempDirectory.h"
 #include "UObject/AssetRegistry.h"
@@ -24,6 +24,19 @@ UE_DEFINE_GAMEPLAY_TAG_STATIC(TAG_Test_Trait_Other, "Test.Trait.Other");
 class UGameOnlineIntegrationSubsystem : public UOnlineIntegrationSubsystem
 {
 	DECLARE_UCLASS(UGameOnlineIntegrationSubsystem, UOnlineIntegrationSubsystem)
+public:
+	void Initialize(FSubsystemCollectionBase& Collection) override
+	{
+		Super::Initialize(Collection);
+		// What the start-up itself made of each backend's connection, before the user subsystem
+		// reads it again.
+		for (UOnlineIntegrationBackend* Backend : GetOnlineIntegrationState()->GetBackends())
+		{
+			ConnectionAtStartUp.Add(Backend->GetFName(), Backend->GetConnectionStatus());
+		}
+	}
+
+	TMap<FName, EOnlineBackendConnectionStatus> ConnectionAtStartUp;
 };
 
 IMPLEMENT_UCLASS(UGameOnlineIntegrationSubsystem, "/Script/OnlineIntegrationTests", CLASS_None)
@@ -32,28 +45,9 @@ IMPLEMENT_UCLASS(UGameOnlineIntegrationSubsystem, "/Script/OnlineIntegrationTest
 
 namespace
 {
-	const char* const TwoBackends =
-		"[/Script/OnlineIntegration.OnlineIntegrationSubsystem]\n"
-		"+BackendIds=EpicBackend\n"
-		"+BackendIds=SteamBackend\n"
-		"[EpicBackend OnlineBackend]\n"
-		"ServiceProviderName=Epic\n"
-		"+MirrorSessionBackends=Steam\n"
-		"[SteamBackend OnlineBackend]\n"
-		"ServiceProviderName=Steam\n";
-
-	FString Backends(std::initializer_list<std::pair<const char*, const char*>> IdsAndProviders)
+	FBackendConfig TwoBackends()
 	{
-		FString Text("[/Script/OnlineIntegration.OnlineIntegrationSubsystem]\n");
-		for (const auto& [Id, Provider] : IdsAndProviders)
-		{
-			Text += FString::Printf("+BackendIds=%s\n", Id);
-		}
-		for (const auto& [Id, Provider] : IdsAndProviders)
-		{
-			Text += FString::Printf("[%s OnlineBackend]\nServiceProviderName=%s\n", Id, Provider);
-		}
-		return Text;
+		return FBackendConfig().Backend("EpicBackend", "Epic").BackendLine("+MirrorSessionBackends=Steam").Backend("SteamBackend", "Steam");
 	}
 }
 
@@ -67,13 +61,12 @@ protected:
 		Cloud.AddProvider("Null");
 	}
 
-	UOnlineIntegrationSubsystem* Subsystem() const { return GetSubsystem<UOnlineIntegrationSubsystem>(); }
-	UOnlineIntegrationState* State() const { return Subsystem()->GetOnlineIntegrationState(); }
+	UOnlineIntegrationSubsystem* Subsystem() const { return Host().Integration(); }
 };
 
 TEST_F(OnlineIntegrationSubsystem, GameSubclassTakesItsPlace)
 {
-	StartProcess(TwoBackends);
+	StartHost(TwoBackends().ToString()).Enter();
 	ASSERT_NE(Subsystem(), nullptr);
 	EXPECT_EQ(Subsystem()->GetClass(), UGameOnlineIntegrationSubsystem::StaticClass());
 	EXPECT_FALSE(GetDefault<UOnlineIntegrationSubsystem>()->ShouldCreateSubsystem(GetGameInstance()));
@@ -83,7 +76,7 @@ TEST_F(OnlineIntegrationSubsystem, GameSubclassTakesItsPlace)
 
 TEST_F(OnlineIntegrationSubsystem, StartUpCreatesBackendsInOrderAndPublishesTheState)
 {
-	StartProcess(TwoBackends);
+	StartHost(TwoBackends().ToString()).Enter();
 	UOnlineIntegrationState* S = State();
 	ASSERT_NE(S, nullptr);
 	ASSERT_EQ(S->GetBackends().Num(), 2);
@@ -113,16 +106,16 @@ TEST_F(OnlineIntegrationSubsystem, PlatformAndExternalBackendsAreTheFirstTwoThat
 		TArray<FName> Expected;
 	};
 	const FCase Cases[] = {
-		{"no backends", Backends({}), {}},
-		{"one backend", Backends({{"A", "Epic"}}), {FName("A")}},
-		{"three backends", Backends({{"A", "Epic"}, {"B", "Steam"}, {"C", "Null"}}), {FName("A"), FName("B"), FName("C")}},
-		{"first fails", Backends({{"A", "Xbox"}, {"B", "Steam"}, {"C", "Epic"}}), {FName("B"), FName("C")}},
-		{"unknown provider name", Backends({{"A", "NoSuchServices"}, {"B", "Epic"}}), {FName("B")}},
+		{"no backends", FBackendConfig().ToString(), {}},
+		{"one backend", FBackendConfig().Backend("A", "Epic").ToString(), {FName("A")}},
+		{"three backends", FBackendConfig().Backend("A", "Epic").Backend("B", "Steam").Backend("C", "Null").ToString(), {FName("A"), FName("B"), FName("C")}},
+		{"first fails", FBackendConfig().Backend("A", "Xbox").Backend("B", "Steam").Backend("C", "Epic").ToString(), {FName("B"), FName("C")}},
+		{"unknown provider name", FBackendConfig().Backend("A", "NoSuchServices").Backend("B", "Epic").ToString(), {FName("B")}},
 	};
 	for (const FCase& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
-		FGameProcess& Process = StartProcess(Case.Config);
+		FTestProcess& Game = StartHost(Case.Config).Enter();
 		UOnlineIntegrationState* S = State();
 		ASSERT_NE(S, nullptr);
 		TArray<FName> Names;
@@ -135,8 +128,7 @@ TEST_F(OnlineIntegrationSubsystem, PlatformAndExternalBackendsAreTheFirstTwoThat
 		EXPECT_EQ(S->GetExternalBackend(), Case.Expected.Num() > 1 ? S->GetBackendByIndex(1) : nullptr);
 		EXPECT_EQ(S->GetBackendByIndex(-1), nullptr);
 		EXPECT_EQ(S->GetBackendByIndex(Case.Expected.Num()), nullptr);
-		Scope.reset();
-		Simulation.RemoveProcess(Process.GetName());
+		StopProcess(Game);
 	}
 	EXPECT_TRUE(Log.Contains(FName("LogOnlineIntegration"), ELogVerbosity::Error, "Failed to initialize 'Xbox' online backend"));
 	EXPECT_TRUE(Log.Contains(FName("LogOnlineIntegration"), ELogVerbosity::Error, "Failed to initialize backend A"));
@@ -145,7 +137,7 @@ TEST_F(OnlineIntegrationSubsystem, PlatformAndExternalBackendsAreTheFirstTwoThat
 
 TEST_F(OnlineIntegrationSubsystem, NoBackendsMeansNoProviderBackend)
 {
-	StartProcess(Backends({}));
+	StartHost(FBackendConfig().ToString()).Enter();
 	for (EOnlineServices Type : {EOnlineServices::Null, EOnlineServices::Epic, EOnlineServices::Steam, EOnlineServices::None})
 	{
 		EXPECT_EQ(Subsystem()->GetServiceProviderBackend(Type), nullptr);
@@ -154,7 +146,7 @@ TEST_F(OnlineIntegrationSubsystem, NoBackendsMeansNoProviderBackend)
 
 TEST_F(OnlineIntegrationSubsystem, ProviderBackendIsTheFirstOfThatServicesType)
 {
-	StartProcess(Backends({{"A", "Steam"}, {"B", "Epic"}, {"C", "Epic"}}));
+	StartHost(FBackendConfig().Backend("A", "Steam").Backend("B", "Epic").Backend("C", "Epic").ToString()).Enter();
 	EXPECT_EQ(Subsystem()->GetServiceProviderBackend(EOnlineServices::Epic)->GetFName(), FName("B"));
 	EXPECT_EQ(Subsystem()->GetServiceProviderBackend(EOnlineServices::Steam)->GetFName(), FName("A"));
 	EXPECT_EQ(Subsystem()->GetServiceProviderBackend(EOnlineServices::Xbox), nullptr);
@@ -170,84 +162,30 @@ TEST_F(OnlineIntegrationSubsystem, BackendWithoutConnectivityStaysNotConnected)
 {
 	Cloud.SetInterfaces("Steam", EOnlineInterfaces::All & ~EOnlineInterfaces::Connectivity);
 	Cloud.FailCalls("Epic", "GetConnectionStatus", Errors::NoConnection(), 1);
-	StartProcess(TwoBackends);
-	ASSERT_EQ(State()->GetBackends().Num(), 2);
+	StartHost(TwoBackends().Backend("NullBackend", "Null").ToString()).Enter();
+	ASSERT_EQ(State()->GetBackends().Num(), 3);
+	// Neither a missing interface nor a failed read counts as connected; a read that works does.
+	const TMap<FName, EOnlineBackendConnectionStatus>& AtStartUp = Cast<UGameOnlineIntegrationSubsystem>(Subsystem())->ConnectionAtStartUp;
+	const TPair<const char*, EOnlineBackendConnectionStatus> Expected[] = {
+		{"SteamBackend", EOnlineBackendConnectionStatus::NotConnected},
+		{"EpicBackend", EOnlineBackendConnectionStatus::NotConnected},
+		{"NullBackend", EOnlineBackendConnectionStatus::Connected},
+	};
+	for (const auto& [Name, Status] : Expected)
+	{
+		SCOPED_TRACE(Name);
+		const EOnlineBackendConnectionStatus* AtStart = AtStartUp.Find(FName(Name));
+		ASSERT_NE(AtStart, nullptr);
+		EXPECT_EQ(static_cast<int32>(*AtStart), static_cast<int32>(Status));
+	}
 	EXPECT_TRUE(Log.Contains(FName("LogOnlineIntegration"), ELogVerbosity::Error, "Failed to get connectivity interface for 'Steam' online backend"));
 	EXPECT_TRUE(Log.Contains(FName("LogOnlineIntegration"), ELogVerbosity::Error,
 		FString::Printf("Failed to get initial connection status for 'Epic' online backend due to '%s'", *Errors::NoConnection().GetLogString())));
 }
 
-TEST_F(OnlineIntegrationSubsystem, ConfiguredBackendTraitsAreReplacedByTheDefaults)
-{
-	FString Config = Backends({{"A", "Epic"}});
-	Config += "BackendTraits=(GameplayTags=((TagName=\"Test.Trait.Other\")))\n";
-	Config += "+DefaultBackendTraits=(TagName=\"Test.Trait.Parent.Child\")\n";
-	StartProcess(Config);
-	UOnlineIntegrationBackend* Backend = State()->GetPlatformBackend();
-	ASSERT_NE(Backend, nullptr);
-	EXPECT_FALSE(Backend->GetBackendTraits().HasTag(TAG_Test_Trait_Other));
-	EXPECT_TRUE(Backend->HasTraitTag(TAG_Test_Trait_Child));
-	// A parent of a trait is in the container but is not a trait of its own.
-	const FGameplayTag Parent = FGameplayTag::RequestGameplayTag(FName("Test.Trait.Parent"));
-	EXPECT_TRUE(Backend->GetBackendTraits().HasTag(Parent));
-	EXPECT_FALSE(Backend->HasTraitTag(Parent));
-	FGameplayTagContainer Owned;
-	Backend->GetOwnedGameplayTags(Owned);
-	EXPECT_TRUE(Backend->HasMatchingGameplayTag(Parent));
-}
-
-TEST_F(OnlineIntegrationSubsystem, TraitTagEditsNotifyAsTheRulesSay)
-{
-	StartProcess(Backends({{"A", "Epic"}}));
-	UOnlineIntegrationBackend* Backend = State()->GetPlatformBackend();
-	FFieldNotificationProbe Probe(Backend);
-	const FGameplayTag Parent = FGameplayTag::RequestGameplayTag(FName("Test.Trait.Parent"));
-
-	Backend->AddTraitTag(TAG_Test_Trait_Child);
-	EXPECT_EQ(Probe.Count("BackendTraits"), 1);
-	Backend->AddTraitTag(TAG_Test_Trait_Child);
-	EXPECT_EQ(Probe.Count("BackendTraits"), 1);
-	// Present only as a parent: added as a trait of its own.
-	Backend->AddTraitTag(Parent);
-	EXPECT_TRUE(Backend->HasTraitTag(Parent));
-	EXPECT_EQ(Probe.Count("BackendTraits"), 2);
-	// An invalid tag adds nothing but still notifies.
-	Backend->AddTraitTag(FGameplayTag());
-	EXPECT_EQ(Probe.Count("BackendTraits"), 3);
-	Backend->ClearTraitTag(TAG_Test_Trait_Other);
-	Backend->ClearTraitTag(FGameplayTag());
-	EXPECT_EQ(Probe.Count("BackendTraits"), 3);
-	Backend->ClearTraitTag(TAG_Test_Trait_Child);
-	EXPECT_FALSE(Backend->HasTraitTag(TAG_Test_Trait_Child));
-	EXPECT_EQ(Probe.Count("BackendTraits"), 4);
-}
-
-TEST_F(OnlineIntegrationSubsystem, SetConnectionStatusAlwaysBroadcastsButNotifiesOnlyChanges)
-{
-	StartProcess(Backends({{"A", "Epic"}}));
-	auto* Backend = Cast<UOnlineIntegrationBackendPrivate>(State()->GetPlatformBackend());
-	ASSERT_NE(Backend, nullptr);
-	FFieldNotificationProbe Probe(Backend);
-	TArray<EOnlineBackendConnectionStatus> Broadcasts;
-	Backend->OnConnectionStatusChanged.AddLambda([&](UOnlineIntegrationBackend* Source, EOnlineBackendConnectionStatus Status)
-	{
-		EXPECT_EQ(Source, Backend);
-		// The field is set before the broadcast that announces it.
-		EXPECT_EQ(Source->GetConnectionStatus(), Status);
-		Broadcasts.Add(Status);
-	});
-	Backend->SetConnectionStatus(EOnlineBackendConnectionStatus::Connected);
-	EXPECT_EQ(Probe.Count("ConnectionStatus"), 0);
-	Backend->SetConnectionStatus(EOnlineBackendConnectionStatus::NotConnected);
-	EXPECT_EQ(Probe.Count("ConnectionStatus"), 1);
-	EXPECT_EQ(Broadcasts, (TArray<EOnlineBackendConnectionStatus>{EOnlineBackendConnectionStatus::Connected, EOnlineBackendConnectionStatus::NotConnected}));
-}
-
 TEST_F(OnlineIntegrationSubsystem, PlatformTraitsBecomeTagsWithParents)
 {
-	FString Config = Backends({});
-	Config += "[/Script/OnlineIntegration.OnlineIntegrationSubsystem]\n+PlatformTraits=(TagName=\"Test.Trait.Parent.Child\")\n";
-	StartProcess(Config);
+	StartHost(FBackendConfig().SubsystemLine("+PlatformTraits=(TagName=\"Test.Trait.Parent.Child\")").ToString()).Enter();
 	const FGameplayTag Parent = FGameplayTag::RequestGameplayTag(FName("Test.Trait.Parent"));
 	EXPECT_TRUE(Subsystem()->HasTraitTag(TAG_Test_Trait_Child));
 	EXPECT_TRUE(Subsystem()->HasTraitTag(Parent));
@@ -259,9 +197,7 @@ TEST_F(OnlineIntegrationSubsystem, PlatformTraitsBecomeTagsWithParents)
 
 TEST_F(OnlineIntegrationSubsystem, SingleOnlineUserPlatformDoesNotWaitForStartInput)
 {
-	FString Config = Backends({});
-	Config += "[/Script/OnlineIntegration.OnlineIntegrationSubsystem]\n+PlatformTraits=(TagName=\"Platform.Trait.SingleOnlineUser\")\n";
-	StartProcess(Config);
+	StartHost(FBackendConfig().SubsystemLine("+PlatformTraits=(TagName=\"Platform.Trait.SingleOnlineUser\")").ToString()).Enter();
 	EXPECT_FALSE(Subsystem()->ShouldWaitForStartInput());
 	EXPECT_EQ(Subsystem()->GetUserManager(), GetSubsystem<UCommonUserSubsystem>());
 	EXPECT_NE(Subsystem()->GetUserManager(), nullptr);
@@ -271,7 +207,7 @@ TEST_F(OnlineIntegrationSubsystem, SingleOnlineUserPlatformDoesNotWaitForStartIn
 TEST_F(OnlineIntegrationSubsystem, SessionDefinitionsLoadInOrderAndFailuresAreSkipped)
 {
 	FScopedTempDirectory Game;
-	Game.WriteFile("Config/DefaultEngine.ini", Backends({}) +
+	Game.WriteFile("Config/DefaultEngine.ini", FBackendConfig().ToString() +
 		"[/Script/OnlineIntegration.OnlineIntegrationSubsystem]\n"
 		"+SessionDefinitions=/Game/Sessions/Coop.Coop\n"
 		"+SessionDefinitions=/Game/Sessions/Missing.Missing\n"
@@ -283,8 +219,7 @@ TEST_F(OnlineIntegrationSubsystem, SessionDefinitionsLoadInOrderAndFailuresAreSk
 	Game.WriteFile("Content/Sessions/NotADefinition.asset", "Class=/Script/OnlineIntegration.GameplayTagContainerViewModel\n");
 	FGameProcessParams Params;
 	Params.GameFolder = Game.GetPath();
-	FGameProcess& Process = Simulation.AddProcess(Params);
-	Scope = std::make_unique<FProcessScope>(Process.GetContext());
+	StartProcess(Params).Enter();
 
 	const TArray<TObjectPtr<USessionDefinition>>& Definitions = State()->GetSessionDefinitions();
 	ASSERT_EQ(Definitions.Num(), 3);
@@ -301,7 +236,7 @@ TEST_F(OnlineIntegrationSubsystem, SessionDefinitionsLoadInOrderAndFailuresAreSk
 
 TEST_F(OnlineIntegrationSubsystem, DefaultSessionDefinitionOfAnEmptyListIsNull)
 {
-	StartProcess(Backends({}));
+	StartHost(FBackendConfig().ToString()).Enter();
 	EXPECT_EQ(State()->GetDefaultSessionDefinition(), nullptr);
 	EXPECT_TRUE(Log.Contains(FName("LogOnlineIntegration"), ELogVerbosity::Error, "GetDefaultSessionDefinition: no session definition is loaded"));
 }

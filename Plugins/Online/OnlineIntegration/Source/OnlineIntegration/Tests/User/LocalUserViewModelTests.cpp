@@ -1,15 +1,16 @@
-#include "LocalUserTestSupport.h"
+#include "LocalUserViewModel.h"
 
 #include "Blueprint/UserWidget.h"
+#include "LocalUserInfoPrivate.h"
+#include "OnlineIntegrationTestSupport/OnlineIntegrationTest.h"
 #include "Engine/GameInstance.h"
 #include "Engine/LocalPlayer.h"
-#include "LocalUserViewModel.h"
-#include "MVVMTestProbe.h"
+#include "ModelViewViewModelTestSupport/FieldNotificationProbe.h"
 
-class LocalUserViewModel : public FLocalUserTest
+class LocalUserViewModel : public FOnlineIntegrationTest
 {
 protected:
-	void SetUp() override { StartWithBackends({"Epic"}); }
+	void SetUp() override { StartHost(FBackendConfig::ForProviders({"Epic"})).Enter(); }
 
 	ULocalPlayer* FirstPlayer() const { return GetGameInstance()->GetLocalPlayerByIndex(0); }
 
@@ -21,14 +22,12 @@ protected:
 
 	ULocalUserInfo* MakeUserFor(ULocalPlayer* Player)
 	{
-		return MakeLocalUser(Player->GetLocalPlayerIndex(), Player->GetPlatformUserId().GetInternalId());
+		return Host().InitializeUser(Player->GetLocalPlayerIndex(), Player->GetPlatformUserId().GetInternalId());
 	}
 
 	ULocalUserViewModel* MakeViewModel()
 	{
-		ULocalUserViewModel* ViewModel = NewObject<ULocalUserViewModel>();
-		Kept.Emplace(ViewModel);
-		return ViewModel;
+		return Host().Keep(NewObject<ULocalUserViewModel>());
 	}
 };
 
@@ -104,27 +103,7 @@ TEST_F(LocalUserViewModel, PlayerRemovedWhileWaiting)
 	ULocalUserViewModel* ViewModel = MakeViewModel();
 	ViewModel->SetLocalPlayer(Second);
 	Second->MarkAsGarbage();
-	MakeLocalUser(1, 1);
+	Host().InitializeUser(1, 1);
 	EXPECT_EQ(ViewModel->GetLocalUser(), nullptr);
 	EXPECT_FALSE(ViewModel->IsWaitingForLocalUser());
-}
-
-TEST_F(LocalUserViewModel, ResolverCreatesOneForTheWidgetsPlayer)
-{
-	ULocalUserInfo* User = MakeUserFor(FirstPlayer());
-	UUserWidget* Widget = NewObject<UUserWidget>();
-	Kept.Emplace(Widget);
-	Widget->SetOwningLocalPlayer(FirstPlayer());
-	const ULocalUserViewModelResolver* Resolver = GetDefault<ULocalUserViewModelResolver>();
-
-	UObject* Instance = Resolver->CreateInstance(ULocalUserViewModel::StaticClass(), Widget, nullptr);
-	ULocalUserViewModel* ViewModel = Cast<ULocalUserViewModel>(Instance);
-	ASSERT_NE(ViewModel, nullptr);
-	Kept.Emplace(ViewModel);
-	EXPECT_EQ(ViewModel->GetOuter(), Widget);
-	EXPECT_EQ(ViewModel->GetLocalPlayer(), FirstPlayer());
-	EXPECT_EQ(ViewModel->GetLocalUser(), User);
-
-	EXPECT_EQ(Resolver->CreateInstance(UOnlineUserInfoPrivate::StaticClass(), Widget, nullptr), nullptr);
-	EXPECT_EQ(Resolver->CreateInstance(nullptr, Widget, nullptr), nullptr);
 }

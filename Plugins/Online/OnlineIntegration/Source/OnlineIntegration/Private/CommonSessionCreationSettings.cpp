@@ -1,0 +1,16 @@
+#include "CommonSessionCreationSettings.h"
+
+#include "LocalUserInfo.h"
+#include "OnlineIntegrationTypes.h"
+#include "SessionDefinition.h"
+
+IMPLEMENT_USTRUCT(FCommonSessionCreationSettings, ONLINEINTEGRATION_PACKAGE)
+{
+	Builder.Property("SessionDefinition", &FCommonSessionCreationSettings::SessionDefinition, CPF_BlueprintReadWrite);
+	Builder.Property("SessionProfile", &FCommonSessionCreationSettings::SessionProfile, CPF_BlueprintReadWrite);
+	Builder.Property("MapID", &FCommonSessionCreationSettings::MapID, CPF_BlueprintReadWrite);
+	Builder.Property("ExtraArgs", &FCommonSessionCreationSettings::ExtraArgs, CPF_BlueprintReadWrite);
+	Builder.Property("MaxPlayerCount", &FCommonSessionCreationSettings::MaxPlayerCount, CPF_BlueprintReadWrite);
+	Builder.Property("Host", &FCommonSessionCreationSettings::Host, CPF_BlueprintReadWrite);
+	Builder.Property("CustomSessionSettings", &FCommonSessionCreationSettings::CustomSessionSettings, CPF_BlueprintReadWrite);
+}

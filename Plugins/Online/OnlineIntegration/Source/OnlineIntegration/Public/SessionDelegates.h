@@ -1,0 +1,17 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Misc/ProcessContext.h"
+
+class ULocalUserInfo;
+
+// (the user about to travel, the travel URL's options by name): listeners may add options.
+DECLARE_MULTICAST_DELEGATE_TwoParams(FOnJustAboutToTravel, ULocalUserInfo*, TMap<FString, FString>&);
+
+// Process-wide delegates of the session side.
+struct FSessionDelegates
+{
+	// Broadcast by the session creation and joining sequences right before they travel; the
+	// sequence then appends the map's entries to the travel URL.
+	static inline TProcessGlobal<FOnJustAboutToTravel> OnJustAboutToTravel;
+};
