@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing.
+#   scripts/install-deps.sh [--clang]   (--clang adds clang (14) with its sanitizer and libFuzzer
+#                                        runtimes and llvm's symbolizer, for the clang-asan preset)
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libstb-dev)
+if [ "${1:-}" = "--clang" ]; then
+	packages+=(clang clang-14 libclang-rt-14-dev llvm llvm-14)
+fi
 
 if ! command -v dpkg >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
 	echo "install-deps: not a Debian system; make sure these are installed: ${packages[*]}" >&2

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MVVMTestProbe.h"
+#include "ModelViewViewModelTestSupport/FieldNotificationProbe.h"
 #include "MVVMViewModelBase.h"
 
 // View models shared by the suites of this module.

@@ -54,19 +54,31 @@ namespace
 		if (!LooksLikeHost(HostPart))
 		{
 			Url.Map = Address;
-			return !Address.IsEmpty() || !Options.IsEmpty();
+			// Options alone (relative travel) count; "?" with nothing after it does not.
+			return !Address.IsEmpty() || !Url.Op.IsEmpty();
 		}
 		Url.Map = Slash != INDEX_NONE ? Address.Mid(Slash) : FString();
 		int32 Colon = INDEX_NONE;
 		if (HostPart.FindLastChar(':', Colon))
 		{
+			// Decimal digits up to 65535, and no other ':' in the host: an address that reads
+			// otherwise could not be written back as the same one.
 			const FString PortText = HostPart.Mid(Colon + 1);
-			if (PortText.IsEmpty() || !PortText.IsNumeric())
+			int32 Port = 0;
+			for (const char Digit : PortText.ToStdString())
+			{
+				if (Digit < '0' || Digit > '9' || (Port = Port * 10 + (Digit - '0')) > 65535)
+				{
+					return false;
+				}
+			}
+			const FString Host = HostPart.Left(Colon);
+			if (PortText.IsEmpty() || Host.Contains(":"))
 			{
 				return false;
 			}
-			Url.Port = FCString::Atoi(*PortText);
-			Url.Host = HostPart.Left(Colon);
+			Url.Host = Host;
+			Url.Port = Port;
 		}
 		else
 		{

@@ -23,7 +23,14 @@ TEST(FURL, ReadsMapsHostsAndOptions)
 		{"localhost?a=1?a=2", "localhost", FURL::DefaultPort, "", {"a=2"}, true},
 		{"sim://Host.session:9000", "Host.session", 9000, "", {}, true},
 		{"127.0.0.1:port", "", FURL::DefaultPort, "", {}, false},
+		{"127.0.0.1:+77", "", FURL::DefaultPort, "", {}, false},
+		{"127.0.0.1:65536/Game/Maps/Arena", "", FURL::DefaultPort, "", {}, false},
+		{"127.0.0.1:99999999999999999999", "", FURL::DefaultPort, "", {}, false},
+		{"10.0.0.1:80:7777/Game/Maps/Arena", "", FURL::DefaultPort, "", {}, false},
+		{"127.0.0.1:65535", "127.0.0.1", 65535, "", {}, true},
 		{"", "", FURL::DefaultPort, "", {}, false},
+		{"???", "", FURL::DefaultPort, "", {}, false},
+		{"?listen", "", FURL::DefaultPort, "", {"listen"}, true},
 	};
 	for (const FCase& Case : Cases)
 	{

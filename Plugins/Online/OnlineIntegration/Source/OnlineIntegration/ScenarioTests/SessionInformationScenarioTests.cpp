@@ -4,7 +4,7 @@
 #include "GameFramework/PlayerController.h"
 #include "GameFramework/PlayerState.h"
 #include "LocalUserInfoPrivate.h"
-#include "MVVMTestProbe.h"
+#include "ModelViewViewModelTestSupport/FieldNotificationProbe.h"
 #include "SessionInformationPrivate.h"
 #include "SessionMemberInformation.h"
 #include "OnlineSubsystemInMemory.h"

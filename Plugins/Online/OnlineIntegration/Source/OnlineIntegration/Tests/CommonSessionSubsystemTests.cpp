@@ -7,7 +7,7 @@
 #include "OnlineIntegrationLog.h"
 
 #include "LocalUserInfoPrivate.h"
-#include "MVVMTestProbe.h"
+#include "ModelViewViewModelTestSupport/FieldNotificationProbe.h"
 #include "Online/OnlineIdRegistry.h"
 #include "OnlineIntegrationBackend.h"
 #include "OnlineSessionBackendLinkPrivate.h"

@@ -323,7 +323,23 @@ TEST_F(CommonUserSubsystemRegistry, QueryUserInfoRunsOncePerAccountAtATime)
 	EXPECT_FALSE(Unread.Get());
 	EXPECT_TRUE(Log.Contains(LogCommonUserName, ELogVerbosity::Error, Errors::Unknown().GetLogString()));
 
-	// Without the interface: false at once.
+	// Without the services' user-info interface: false at once, and nothing is asked.
+	Cloud.SetInterfaces("Epic", EOnlineInterfaces::All & ~EOnlineInterfaces::UserInfo);
+	const int32 InfoCallsBefore = Cloud.CountCalls("Epic", "QueryUserInfo");
+	const int32 AvatarCallsBefore = Cloud.CountCalls("Epic", "QueryUserAvatar");
+	TFuture<bool> WithoutInterface = Users()->QueryUserInfo(User, Link);
+	ASSERT_TRUE(WithoutInterface.IsReady());
+	EXPECT_FALSE(WithoutInterface.Get());
+	EXPECT_EQ(Cloud.CountCalls("Epic", "QueryUserInfo"), InfoCallsBefore);
+	EXPECT_EQ(Cloud.CountCalls("Epic", "QueryUserAvatar"), AvatarCallsBefore);
+	// Once the interface is back, the account is not left marked as queried.
+	Cloud.SetInterfaces("Epic", EOnlineInterfaces::All);
+	TFuture<bool> Back = Users()->QueryUserInfo(User, Link);
+	Simulation.Tick();
+	ASSERT_TRUE(Back.IsReady());
+	EXPECT_TRUE(Back.Get());
+
+	// Without a local user: false at once.
 	EXPECT_FALSE(Users()->QueryUserInfo(nullptr, Link).Get());
 	EXPECT_TRUE(Log.Contains(LogCommonUserName, ELogVerbosity::Error, "QueryUserInfo called without a local user and a backend link of the registry"));
 }

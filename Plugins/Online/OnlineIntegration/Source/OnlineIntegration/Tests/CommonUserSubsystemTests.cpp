@@ -381,9 +381,15 @@ TEST_F(CommonUserSubsystem, CrossplayQueryRunsTheGamesAnswerAsOftenAsGiven)
 	Query->GetClass()->FindFunctionByName(FName("Deny"))->CallWithoutArguments(Query);
 	EXPECT_EQ(Denies, 2);
 
-	// Unbound callbacks do nothing.
+	// Unbound callbacks do nothing: a query of its own whose answers reach no earlier callback.
 	Users()->QueryUserTryJoinCrossplay(User, FOnlineCrossplayConfirmationCallback(), FOnlineCrossplayConfirmationCallback());
+	ASSERT_EQ(Recorder->CrossplayQueries.Num(), 2);
+	EXPECT_EQ(Recorder->CrossplayQueries[1].Key, User);
+	EXPECT_NE(Recorder->CrossplayQueries[1].Value.Get(), Query);
 	Recorder->CrossplayQueries[1].Value->Confirm();
+	Recorder->CrossplayQueries[1].Value->Deny();
+	EXPECT_EQ(Confirms, 2);
+	EXPECT_EQ(Denies, 2);
 
 	Users()->NotifyUserJoinFailure(User, EUserJoinSessionFailureReason::CrossPlayFailure);
 	ASSERT_EQ(Recorder->JoinFailures.Num(), 1);
@@ -433,7 +439,7 @@ TEST_F(CommonUserSubsystem, LoginStatusEventsReachTheLocalUserAndRecordTheAccoun
 	// The account of one backend does not find the user through another backend's link.
 	EXPECT_EQ(Users()->GetUserInfoForAccountId(AccountId("Steam", "alice_steam")), nullptr);
 
-	// A logout reaches the user and records no account.
+	// A logout reaches the user, whose link follows the reported account.
 	FAuthLoginStatusChanged LoggedOut{MakeShared<FAccountInfo>(), ELoginStatus::NotLoggedIn};
 	LoggedOut.AccountInfo->AccountId = FOnlineIdRegistryRegistry::Get().FindOrAddAccountId(EOnlineServices::Epic, 4242);
 	LoggedOut.AccountInfo->PlatformUserId = PlatformUser(0);
@@ -442,6 +448,8 @@ TEST_F(CommonUserSubsystem, LoginStatusEventsReachTheLocalUserAndRecordTheAccoun
 	EXPECT_TRUE(Log.Contains(LogCommonUserName, ELogVerbosity::Log, "Player login status changed - System:EpicBackend, NewStatus:NotLoggedIn"));
 	EXPECT_EQ(StateChanges, 2);
 	EXPECT_EQ(EpicLink->GetLoginStatus(), ECommonUserLoginStatus::NotLoggedIn);
+	EXPECT_EQ(EpicLink->GetAccountId(), LoggedOut.AccountInfo->AccountId);
+	EXPECT_EQ(Users()->FindBackendLink(LoggedOut.AccountInfo->AccountId), EpicLink);
 
 	// A platform user without a local user: logged, nothing else.
 	FAuthLoginStatusChanged Stranger{MakeShared<FAccountInfo>(), ELoginStatus::LoggedIn};
@@ -452,10 +460,16 @@ TEST_F(CommonUserSubsystem, LoginStatusEventsReachTheLocalUserAndRecordTheAccoun
 	EXPECT_EQ(Users()->FindBackendLink(Stranger.AccountInfo->AccountId), nullptr);
 	EXPECT_EQ(StateChanges, 2);
 
-	// A presence update for an account no local user holds is dropped.
+	// A presence update for an account no local user holds is dropped, without a line.
 	FPresenceUpdated Presence{Stranger.AccountInfo->AccountId, MakeShared<FUserPresence>()};
+	FLogCapture PresenceLog;
 	Cloud.RaiseEvent(Host().GetContext(), "Epic", Presence);
 	Simulation.Tick();
+	EXPECT_EQ(Users()->FindBackendLink(Stranger.AccountInfo->AccountId), nullptr);
+	EXPECT_EQ(Users()->GetOnlineUser(Stranger.AccountInfo->AccountId), nullptr);
+	EXPECT_EQ(Users()->GetUserInfoForAccountId(Stranger.AccountInfo->AccountId), nullptr);
+	EXPECT_TRUE(PresenceLog.GetLines().IsEmpty());
+	EXPECT_EQ(StateChanges, 2);
 }
 
 TEST_F(CommonUserSubsystem, JoinRequestsWaitWhileSigningInIsUnderWay)
@@ -552,6 +566,8 @@ TEST_F(CommonUserSubsystemQueue, SequenceWithoutPlatformUserFinishesInsideTheEnq
 	EXPECT_TRUE(Lone->IsFinished());
 	EXPECT_EQ(Recorder->LoginProcessUpdates, TArray<bool>{false});
 	EXPECT_FALSE(Users()->IsProcessingAuthenticationSequences());
+	// It never got as far as a flow of steps.
+	EXPECT_EQ(Cast<UOnlineAuthenticationSequence>(Lone)->GetAuthenticationFlow(), nullptr);
 
 	// Nothing pending: executing does nothing; invalid sequences are ignored.
 	Users()->ExecutePendingAuthenticationSequence();
@@ -570,20 +586,37 @@ TEST_F(CommonUserSubsystemQueue, RunsQueuedSequencesOneAtATimeInOrder)
 	EXPECT_EQ(Users()->GetPendingAuthenticationSequence(), First);
 	EXPECT_EQ(Users()->NumQueuedAuthenticationSequences(), 1);
 	EXPECT_EQ(Cloud.NumHeldCalls("Epic", "Login"), 1);
+	EXPECT_TRUE(Cloud.FindCalls("Epic", "Login")[0].Params.StartsWith("PlatformUserId=0 "));
 	EXPECT_TRUE(Recorder->LoginProcessUpdates.IsEmpty());
+	EXPECT_TRUE(Cast<UOnlineAuthenticationSequence>(First)->IsRunning());
+	EXPECT_FALSE(Cast<UOnlineAuthenticationSequence>(Second)->IsRunning());
+	ULocalUserInfo* FirstUser = Users()->GetUserInfoForPlatformUser(PlatformUser(0));
+	ASSERT_NE(FirstUser, nullptr);
+	EXPECT_EQ(FirstUser->GetPendingAuthenticationSequence(), First);
 
 	FinishRunning();
 	EXPECT_TRUE(First->IsFinished());
 	EXPECT_EQ(Users()->GetPendingAuthenticationSequence(), Second);
 	EXPECT_EQ(Recorder->LoginProcessUpdates, TArray<bool>{false});
 	EXPECT_TRUE(Users()->IsProcessingAuthenticationSequences());
+	EXPECT_EQ(FirstUser->GetPendingAuthenticationSequence(), nullptr);
+	ULocalUserInfo* SecondUser = Users()->GetUserInfoForPlatformUser(PlatformUser(1));
+	ASSERT_NE(SecondUser, nullptr);
+	EXPECT_EQ(SecondUser->GetPendingAuthenticationSequence(), Second);
+	EXPECT_EQ(Cloud.NumHeldCalls("Epic", "Login"), 1);
+	EXPECT_TRUE(Cloud.FindCalls("Epic", "Login").Last().Params.StartsWith("PlatformUserId=1 "));
 
 	FinishRunning();
 	EXPECT_TRUE(Second->IsFinished());
 	EXPECT_EQ(Recorder->LoginProcessUpdates, (TArray<bool>{false, false}));
 	EXPECT_FALSE(Users()->IsProcessingAuthenticationSequences());
+	EXPECT_EQ(SecondUser->GetPendingAuthenticationSequence(), nullptr);
+	EXPECT_EQ(Cloud.CountCalls("Epic", "Login"), 2);
 	EXPECT_TRUE(Cloud.IsLoggedIn("Epic", "alice"));
 	EXPECT_TRUE(Cloud.IsLoggedIn("Epic", "bob"));
+	EXPECT_EQ(SecondUser->GetUserBackend(Backend("Epic"))->GetNickname(), FString("bob"));
+	EXPECT_FALSE(Cast<UOnlineAuthenticationSequence>(First)->HasErrors());
+	EXPECT_FALSE(Cast<UOnlineAuthenticationSequence>(Second)->HasErrors());
 }
 
 TEST_F(CommonUserSubsystemQueue, SetPendingByHandStartsOnlyWhenExecuted)
@@ -699,4 +732,93 @@ TEST_F(CommonUserSubsystemQueue, SecondFinishOfASequenceIsIgnored)
 	FinishRunning();
 	EXPECT_EQ(Recorder->LoginProcessUpdates, (TArray<bool>{false, false, false}));
 	EXPECT_FALSE(Users()->IsProcessingAuthenticationSequences());
+}
+
+TEST_F(CommonUserSubsystemQueue, ShutdownCancelsTheRunningAndTheQueuedSequencesOnceEach)
+{
+	int32 Finishes[2] = {0, 0};
+	for (int32 User = 0; User < 2; ++User)
+	{
+		UOnlineAsyncOperation* Each = Sequence(User);
+		Each->AddOperationFinishedDelegate(FOnOnlineAsyncOperationFinishedDelegate::CreateLambda([&Finishes, User](UOnlineAsyncOperation*) { ++Finishes[User]; }));
+		Users()->EnqueueAuthenticationSequence(Each);
+	}
+	ASSERT_EQ(Cloud.NumHeldCalls("Epic", "Login"), 1);
+
+	StopProcess(Host());
+	EXPECT_EQ(Finishes[0], 1);
+	EXPECT_EQ(Finishes[1], 1);
+	// The login answering after the game has gone changes nothing.
+	Cloud.StopHolding();
+	EXPECT_EQ(Cloud.ReleaseHeldCalls(), 1);
+	EXPECT_EQ(Finishes[0], 1);
+}
+
+// Privilege vocabulary -----------------------------------------------------------------------
+
+TEST(CommonUserPrivileges, FlagsMapToTheFirstMatchingResult)
+{
+	struct FCase
+	{
+		uint32 Flags;
+		ECommonUserPrivilegeResult Expected;
+	};
+	const FCase Cases[] = {
+		{0x000, ECommonUserPrivilegeResult::Available},
+		{0x024, ECommonUserPrivilegeResult::UserNotLoggedIn},
+		{0x010, ECommonUserPrivilegeResult::UserNotLoggedIn},
+		{0x003, ECommonUserPrivilegeResult::VersionOutdated},
+		{0x404, ECommonUserPrivilegeResult::AgeRestricted},
+		{0x408, ECommonUserPrivilegeResult::AccountTypeRestricted},
+		{0x440, ECommonUserPrivilegeResult::NetworkConnectionUnavailable},
+		{0x200, ECommonUserPrivilegeResult::AccountUseRestricted},
+		{0x080, ECommonUserPrivilegeResult::AccountUseRestricted},
+		{0x100, ECommonUserPrivilegeResult::PlatformFailure},
+		{0x800, ECommonUserPrivilegeResult::PlatformFailure},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Flags);
+		for (EUserPrivileges Privilege : {EUserPrivileges::CanPlay, EUserPrivileges::CanUseCrossPlay})
+		{
+			EXPECT_EQ(UCommonUserSubsystem::ConvertOnlineServicesPrivilegeResult(Privilege, static_cast<EPrivilegeResults>(Case.Flags)), Case.Expected);
+		}
+	}
+
+	EXPECT_EQ(UCommonUserSubsystem::ConvertOnlineServicesPrivilege(ECommonUserPrivilege::Invalid_Count), EUserPrivileges::CanPlay);
+	EXPECT_EQ(UCommonUserSubsystem::ConvertOnlineServicesPrivilege(ECommonUserPrivilege::CanUseCrossPlay), EUserPrivileges::CanUseCrossPlay);
+	EXPECT_EQ(UCommonUserSubsystem::ConvertOnlineServicesPrivilege(EUserPrivileges::CanCommunicateViaTextOnline), ECommonUserPrivilege::CanCommunicateViaTextOnline);
+	EXPECT_EQ(UCommonUserSubsystem::ConvertOnlineServicesPrivilege(static_cast<EUserPrivileges>(6)), ECommonUserPrivilege::Invalid_Count);
+	EXPECT_EQ(UCommonUserSubsystem::ConvertOnlineServicesPrivilege(static_cast<EUserPrivileges>(200)), ECommonUserPrivilege::Invalid_Count);
+}
+
+TEST_F(CommonUserSubsystem, PrivilegeTextsAreLocalizedUnderCommonUser)
+{
+	StartWithBackends({"Epic"});
+	struct FCase
+	{
+		uint8 Result;
+		const char* Key;
+		const char* Source;
+	};
+	const FCase Results[] = {
+		{0, "ResultUnknown", "Unknown if the user is allowed"},
+		{4, "VersionOutdated", "The game or hardware needs to be updated"},
+		{6, "ResultAgeRestricted", "This age restricted account is not allowed"},
+		{9, "ResultPlatformFailure", "Not allowed"},
+		{3, "ResultInvalid", ""},
+		{10, "ResultInvalid", ""},
+	};
+	for (const FCase& Case : Results)
+	{
+		SCOPED_TRACE(Case.Key);
+		const FText Text = Users()->GetPrivilegeResultDescription(static_cast<ECommonUserPrivilegeResult>(Case.Result));
+		EXPECT_EQ(Text.GetNamespace(), FString("CommonUser"));
+		EXPECT_TRUE(Text.GetKey().Equals(FString(Case.Key), ESearchCase::CaseSensitive));
+		EXPECT_TRUE(Text.ToString().Equals(FString(Case.Source), ESearchCase::CaseSensitive));
+	}
+	EXPECT_TRUE(Users()->GetPrivilegeDescription(ECommonUserPrivilege::CanUseCrossPlay).ToString().Equals(FString("play with other platforms"), ESearchCase::CaseSensitive));
+	const FText Invalid = Users()->GetPrivilegeDescription(ECommonUserPrivilege::Invalid_Count);
+	EXPECT_TRUE(Invalid.GetKey().Equals(FString("PrivilegeInvalid"), ESearchCase::CaseSensitive));
+	EXPECT_TRUE(Invalid.IsEmpty());
 }

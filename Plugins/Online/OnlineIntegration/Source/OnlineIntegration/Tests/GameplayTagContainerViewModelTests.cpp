@@ -1,5 +1,5 @@
 #include "GameplayTagContainerViewModel.h"
-#include "MVVMTestProbe.h"
+#include "ModelViewViewModelTestSupport/FieldNotificationProbe.h"
 #include "NativeGameplayTags.h"
 
 #include <gtest/gtest.h>

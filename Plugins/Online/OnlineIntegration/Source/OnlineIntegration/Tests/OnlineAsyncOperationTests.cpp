@@ -1,4 +1,4 @@
-#include "MVVMTestProbe.h"
+#include "ModelViewViewModelTestSupport/FieldNotificationProbe.h"
 #include "OnlineAsyncOperation.h"
 #include "OnlineIntegrationTypes.h"
 

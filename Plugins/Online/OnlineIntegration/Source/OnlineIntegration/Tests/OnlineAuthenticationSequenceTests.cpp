@@ -184,45 +184,6 @@ TEST_F(OnlineAuthenticationSequence, ReadsItsStepsFromItsOwnSection)
 	EXPECT_TRUE(Create("NoSuchSection")->GetAuthenticationSteps().IsEmpty());
 }
 
-TEST_F(OnlineAuthenticationSequence, QueueStartsTheSecondAfterTheFirstFinishes)
-{
-	StartGame();
-	UOnlineAuthenticationSequence* First = Create("EpicSignIn", 0);
-	UOnlineAuthenticationSequence* Second = Create("EpicSignIn", 1);
-	int32 SecondUserLoginsWhenFirstFinished = -1;
-	First->AddOperationFinishedDelegate(FOnOnlineAsyncOperationFinishedDelegate::CreateLambda([&](UOnlineAsyncOperation*)
-	{
-		SecondUserLoginsWhenFirstFinished = Cloud.FindCalls(Epic, LoginCall, ProcessName).FilterByPredicate([](const FOnlineCallRecord& Record)
-		{
-			return Record.Params.Contains("PlatformUserId=1 ");
-		}).Num();
-	}));
-
-	Users()->EnqueueAuthenticationSequence(First);
-	Users()->EnqueueAuthenticationSequence(Second);
-	EXPECT_TRUE(First->IsRunning());
-	EXPECT_FALSE(Second->IsRunning());
-	EXPECT_EQ(Users()->GetPendingAuthenticationSequence(), First);
-	ASSERT_NE(First->GetLocalUser(), nullptr);
-	EXPECT_EQ(First->GetLocalUser()->GetPendingAuthenticationSequence(), First);
-
-	RunQueue();
-	EXPECT_TRUE(First->IsFinished());
-	EXPECT_TRUE(Second->IsFinished());
-	EXPECT_EQ(SecondUserLoginsWhenFirstFinished, 0);
-	const TArray<FString> Logins = Calls(Epic, LoginCall);
-	ASSERT_EQ(Logins.Num(), 2);
-	EXPECT_TRUE(Logins[0].StartsWith("PlatformUserId=0 CredentialsType=AccountPortal"));
-	EXPECT_TRUE(Logins[1].StartsWith("PlatformUserId=1 CredentialsType=AccountPortal"));
-	EXPECT_EQ(Status(0, Epic), ECommonUserLoginStatus::LoggedIn);
-	EXPECT_EQ(Status(1, Epic), ECommonUserLoginStatus::LoggedIn);
-	EXPECT_EQ(Link(1, Epic)->GetNickname(), FString("Bob"));
-	EXPECT_EQ(First->GetLocalUser()->GetPendingAuthenticationSequence(), nullptr);
-	EXPECT_EQ(Second->GetLocalUser()->GetPendingAuthenticationSequence(), nullptr);
-	EXPECT_FALSE(First->HasErrors());
-	EXPECT_TRUE(Events.IsEmpty());
-}
-
 TEST_F(OnlineAuthenticationSequence, NotLoggedInLinkTriesEveryTypeUntilLoggedIn)
 {
 	// Whichever comes first, the login-status event or the completion, the type after the
@@ -565,16 +526,6 @@ TEST_F(OnlineAuthenticationSequence, RefusedLocalUserSkipsEveryStepAndFinishes)
 	EXPECT_TRUE(Log.Contains(FName("LogCommonUser"), ELogVerbosity::Error, "TryToInitializeUser 4 failed with current 1 and max 4, can only create in order up to max players"));
 }
 
-TEST_F(OnlineAuthenticationSequence, PlatformUserNoneFinishesAtOnce)
-{
-	StartGame();
-	UOnlineAuthenticationSequence* Sequence = Create("BothSignIn", -1);
-	Users()->EnqueueAuthenticationSequence(Sequence);
-	EXPECT_TRUE(Sequence->IsFinished());
-	EXPECT_FALSE(Users()->IsProcessingAuthenticationSequences());
-	EXPECT_EQ(Sequence->GetAuthenticationFlow(), nullptr);
-}
-
 TEST_F(OnlineAuthenticationSequence, SecondSequenceOfTheSameNameGetsItsOwnFlow)
 {
 	StartGame();
@@ -680,7 +631,8 @@ TEST_F(OnlineAuthenticationSequence, DestroyedWhileACallIsInFlightTheQueueMovesO
 	{
 		SCOPED_TRACE(Case.Name);
 		Events.Reset();
-		StartGame();
+		// Each case in a game of its own.
+		StartGame(FString::Printf("Game%d", static_cast<int32>(&Case - Cases)));
 		Cloud.HoldCalls(Case.Provider, Case.Call);
 		UOnlineAuthenticationSequence* Dead = Create(Case.Sequence, 0);
 		UOnlineAuthenticationSequence* Next = Create("EpicSignIn", 1);

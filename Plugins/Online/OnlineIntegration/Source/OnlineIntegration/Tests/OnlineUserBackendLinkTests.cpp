@@ -2,7 +2,7 @@
 
 #include "Engine/Texture2D.h"
 #include "GameplayTagContainerViewModel.h"
-#include "MVVMTestProbe.h"
+#include "ModelViewViewModelTestSupport/FieldNotificationProbe.h"
 #include "OnlineIntegrationBackendPrivate.h"
 #include "OnlineIntegrationTestSupport/OnlineIntegrationTest.h"
 

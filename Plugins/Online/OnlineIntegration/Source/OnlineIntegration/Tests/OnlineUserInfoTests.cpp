@@ -3,7 +3,7 @@
 #include "CommonUserSubsystem.h"
 #include "Engine/Texture2D.h"
 #include "GameplayTagContainerViewModel.h"
-#include "MVVMTestProbe.h"
+#include "ModelViewViewModelTestSupport/FieldNotificationProbe.h"
 #include "OnlineIntegrationBackendPrivate.h"
 #include "OnlineIntegrationTestSupport/OnlineIntegrationTest.h"
 #include "OnlineUserBackendLinkPrivate.h"

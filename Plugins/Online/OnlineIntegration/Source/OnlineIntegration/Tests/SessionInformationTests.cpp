@@ -11,7 +11,7 @@
 
 #include "GameFramework/PlayerController.h"
 #include "HAL/IConsoleManager.h"
-#include "MVVMTestProbe.h"
+#include "ModelViewViewModelTestSupport/FieldNotificationProbe.h"
 
 using namespace UE::Online;
 

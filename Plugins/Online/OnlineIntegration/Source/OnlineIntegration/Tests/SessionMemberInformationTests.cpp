@@ -9,7 +9,7 @@
 #include "SessionInformationPrivate.h"
 #include "SessionMemberInformation.h"
 
-#include "MVVMTestProbe.h"
+#include "ModelViewViewModelTestSupport/FieldNotificationProbe.h"
 
 class SessionMemberInformation : public FSessionInformationTest
 {

@@ -16,6 +16,8 @@ const TArray<FOnlineSweepMode>& GetOnlineSweepModes()
 {
 	static const TArray<FOnlineSweepMode> Modes{
 		{"failed with an error", EOnlineSweepFault::Fail},
+		// The first call fails, later ones (a retry, the other player's) go through.
+		{"failed once", EOnlineSweepFault::Fail, 0, 1},
 		{"held and released after 3 frames", EOnlineSweepFault::HoldThenRelease, 3},
 		{"held past the process's shutdown", EOnlineSweepFault::HoldPastShutdown},
 		{"never released", EOnlineSweepFault::NeverRelease},
@@ -207,7 +209,7 @@ struct FOnlineSweepDriver
 				switch (Mode->Fault)
 				{
 				case EOnlineSweepFault::Fail:
-					Cloud.FailCalls(Site->Provider, Site->Call, SweepError(), -1, Site->Process);
+					Cloud.FailCalls(Site->Provider, Site->Call, SweepError(), Mode->FailCount, Site->Process);
 					break;
 				case EOnlineSweepFault::CompleteInCall:
 					Cloud.SetCallTiming(Site->Provider, Site->Call, EOnlineCallTiming::InCall);

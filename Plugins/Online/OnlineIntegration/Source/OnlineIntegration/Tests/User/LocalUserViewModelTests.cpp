@@ -5,7 +5,7 @@
 #include "OnlineIntegrationTestSupport/OnlineIntegrationTest.h"
 #include "Engine/GameInstance.h"
 #include "Engine/LocalPlayer.h"
-#include "MVVMTestProbe.h"
+#include "ModelViewViewModelTestSupport/FieldNotificationProbe.h"
 
 class LocalUserViewModel : public FOnlineIntegrationTest
 {

@@ -49,7 +49,7 @@ struct FOnlineSweepCallSite
 
 enum class EOnlineSweepFault : uint8
 {
-	// Every call of the site fails with an error.
+	// The site's calls fail with an error, FailCount times (every time when negative).
 	Fail,
 	// The site's calls are held, then released ReleaseAfterFrames frames after the first was held.
 	HoldThenRelease,
@@ -66,6 +66,7 @@ struct FOnlineSweepMode
 	const char* Name;
 	EOnlineSweepFault Fault;
 	int32 ReleaseAfterFrames = 0;
+	int32 FailCount = -1;
 };
 
 // The modes every site is swept with.

@@ -1,4 +1,4 @@
-#include "MVVMTestProbe.h"
+#include "ModelViewViewModelTestSupport/FieldNotificationProbe.h"
 
 void FFieldNotificationProbe::Watch(UMVVMViewModelBase* ViewModel)
 {

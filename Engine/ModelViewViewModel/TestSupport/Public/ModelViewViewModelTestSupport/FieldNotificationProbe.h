@@ -2,7 +2,7 @@
 
 #include "MVVMViewModelBase.h"
 
-// Test helper: subscribes to every field of a view model and records each notification.
+// Subscribes to every field of a view model and records each notification.
 //   FFieldNotificationProbe Probe(ViewModel);
 //   ViewModel->SetStatus(...);
 //   EXPECT_EQ(Probe.Count("Status"), 1);
