@@ -163,6 +163,11 @@ TEST_F(LocalUserInfo, LogoutDropsTheLoginTagsAndStartsNoSignInWork)
 	ASSERT_EQ(Recorder.Entries.Num(), 1);
 	EXPECT_EQ(Recorder.Entries[0].Reported, ELoginStatus::NotLoggedIn);
 	EXPECT_FALSE(Log.Contains(FName("LogCommonUser"), ELogVerbosity::Warning, "ULocalUserInfoPrivate::OnLoginStatusChanged - Login failed"));
+
+	// Signing in again finds the backend still waiting for its friends query: it waits once.
+	ASSERT_TRUE(Host().SignIn(0, "Epic").IsValid());
+	Simulation.RunFrames(2);
+	EXPECT_EQ(User->GetBackendsToQueryFriendsQueue(), (TArray<TObjectPtr<UOnlineIntegrationBackend>>{Backend("Epic")}));
 }
 
 TEST_F(LocalUserInfo, ReportedStatusesMapOntoTheLink)
