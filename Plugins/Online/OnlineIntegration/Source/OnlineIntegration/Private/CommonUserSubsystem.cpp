@@ -137,6 +137,15 @@ void UCommonUserSubsystem::Deinitialize()
 			Pair.Value->SetValue(false);
 		}
 	}
+	TMap<const TPromise<ECommonUserPrivilegeResult>*, TSharedPtr<TPromise<ECommonUserPrivilegeResult>>> UnansweredPrivileges = std::move(UnansweredPrivilegeQueries);
+	UnansweredPrivilegeQueries.Empty();
+	for (auto& Pair : UnansweredPrivileges)
+	{
+		if (!Pair.Value->IsSet())
+		{
+			Pair.Value->SetValue(ECommonUserPrivilegeResult::PlatformFailure);
+		}
+	}
 }
 
 // Local users ---------------------------------------------------------------------------------
