@@ -111,14 +111,19 @@ namespace
 	void CheckPrivilegesAndStatistics(FOnlineSweepRun& Run)
 	{
 		const FOnlineCloud& Cloud = Run.GetCloud();
-		for (const TPair<const char*, const char*>& Account : {TPair<const char*, const char*>("Steam", "alice_steam"), TPair<const char*, const char*>("Epic", "alice")})
+		struct FAccount
+		{
+			const char* Provider;
+			const char* Name;
+		};
+		for (const FAccount& Account : {FAccount{"Steam", "alice_steam"}, FAccount{"Epic", "alice"}})
 		{
 			for (const char* Stat : {"stat_wins", "stat_veteran"})
 			{
-				const TOptional<FStatValue> Value = Cloud.GetStat(Account.Key, Account.Value, Stat);
+				const TOptional<FStatValue> Value = Cloud.GetStat(Account.Provider, Account.Name, Stat);
 				if (!Value || Value->GetInt64() != 1)
 				{
-					Run.Problems.Add(FString::Printf("%s of %s on %s is %s, not 1", Stat, Account.Value, Account.Key, Value ? *Value->ToLogString() : "not set"));
+					Run.Problems.Add(FString::Printf("%s of %s on %s is %s, not 1", Stat, Account.Name, Account.Provider, Value ? *Value->ToLogString() : "not set"));
 				}
 			}
 		}
