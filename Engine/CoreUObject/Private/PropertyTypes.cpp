@@ -298,6 +298,18 @@ namespace UE::CoreUObject::Private
 		return Out;
 	}
 
+	FString ExportNameText(const FName& Name)
+	{
+		FString Text = Name.ToString();
+		const auto IsBlank = [](char C) { return std::isspace(static_cast<unsigned char>(C)) != 0; };
+		bool bQuote = !Text.IsEmpty() && (IsBlank(Text[0]) || IsBlank(Text[Text.Len() - 1]));
+		for (const char C : Text)
+		{
+			bQuote = bQuote || C == ',' || C == '(' || C == ')' || C == '"' || C == '\\';
+		}
+		return bQuote ? QuoteText(Text) : Text;
+	}
+
 	bool ImportTextLiteral(const FString& Text, FText& Out)
 	{
 		const FString Trimmed = Text.TrimStartAndEnd();

@@ -190,6 +190,33 @@ TEST(FPropertyType, ImportsStructsAndRejectsMalformedText)
 	});
 }
 
+TEST(FPropertyType, NamesAndStringsReadBackAsThemselves)
+{
+	const char* const Texts[] = {"Steam", "a,b", "a)b", "(a", "say \"hi\"", "trailing ", " leading", "back\\slash", "Name_012", "Texture2D_3", "x=y"};
+	for (const char* Text : Texts)
+	{
+		SCOPED_TRACE(Text);
+		const FName Name(Text);
+		FName NameBack;
+		ASSERT_TRUE(GetPropertyType<FName>()->ImportText(GetPropertyType<FName>()->ExportText(&Name), &NameBack));
+		EXPECT_TRUE(NameBack.IsEqual(Name, ESearchCase::CaseSensitive)) << *NameBack.ToString();
+
+		const TArray<FName> Names{Name, FName("After")};
+		TArray<FName> NamesBack;
+		ASSERT_TRUE(GetPropertyType<TArray<FName>>()->ImportText(GetPropertyType<TArray<FName>>()->ExportText(&Names), &NamesBack));
+		ASSERT_EQ(NamesBack.Num(), 2);
+		EXPECT_TRUE(NamesBack[0].IsEqual(Name, ESearchCase::CaseSensitive)) << *NamesBack[0].ToString();
+
+		const FString String(Text);
+		FString StringBack;
+		ASSERT_TRUE(GetPropertyType<FString>()->ImportText(GetPropertyType<FString>()->ExportText(&String), &StringBack));
+		EXPECT_TRUE(StringBack.Equals(String));
+	}
+	// Names that need nothing stay bare.
+	const FName Plain("Steam");
+	EXPECT_EQ(GetPropertyType<FName>()->ExportText(&Plain).ToStdString(), "Steam");
+}
+
 TEST(FPropertyType, StructTextRoundTrips)
 {
 	FTestShape Shape = MakeShape("say \"hi\", (now)", -1, 2);

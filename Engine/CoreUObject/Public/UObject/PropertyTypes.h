@@ -48,6 +48,9 @@ namespace UE::CoreUObject::Private
 	bool ParseFloatText(const FString& Text, double& Out);
 	// Text in double quotes with \" and \\ escaped, as string values are written.
 	FString QuoteText(const FString& Text);
+	// A name as it is written: bare when it reads back as itself, otherwise quoted (a name with
+	// a separator, a bracket, a quote or a backslash, or with leading or trailing blanks).
+	FString ExportNameText(const FName& Name);
 	// "Text", NSLOCTEXT("Ns", "Key", "Text"), LOCTEXT("Key", "Text") or INVTEXT("Text").
 	bool ImportTextLiteral(const FString& Text, FText& Out);
 }
@@ -134,7 +137,7 @@ struct TPropertyTypeTraits<FName>
 	static constexpr bool bSupported = true;
 	static const char* Name() { return "FName"; }
 	static bool ImportText(const FString& Text, FName& Value) { Value = FName(UE::CoreUObject::Private::UnquoteText(Text)); return true; }
-	static FString ExportText(const FName& Value) { return Value.ToString(); }
+	static FString ExportText(const FName& Value) { return UE::CoreUObject::Private::ExportNameText(Value); }
 };
 
 template <>

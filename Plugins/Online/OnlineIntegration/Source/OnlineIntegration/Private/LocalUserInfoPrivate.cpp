@@ -79,8 +79,10 @@ void ULocalUserInfoPrivate::OnLoginStatusChanged(const TSharedRef<FAccountInfo>&
 
 			if (bLoggedIn)
 			{
-				// Waits for the next friends query; none starts here.
-				BackendsToQueryFriendsQueue.Add(Backend);
+				// Waits for the next friends query; none starts here. Once is enough: a player who
+				// signs in and out again and again before any friends query would otherwise grow
+				// the queue for good.
+				BackendsToQueryFriendsQueue.AddUnique(Backend);
 				QueryBlocked(Backend);
 				if (Subsystem)
 				{

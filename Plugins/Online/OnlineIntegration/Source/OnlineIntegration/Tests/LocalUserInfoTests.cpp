@@ -163,6 +163,11 @@ TEST_F(LocalUserInfo, LogoutDropsTheLoginTagsAndStartsNoSignInWork)
 	ASSERT_EQ(Recorder.Entries.Num(), 1);
 	EXPECT_EQ(Recorder.Entries[0].Reported, ELoginStatus::NotLoggedIn);
 	EXPECT_FALSE(Log.Contains(FName("LogCommonUser"), ELogVerbosity::Warning, "ULocalUserInfoPrivate::OnLoginStatusChanged - Login failed"));
+
+	// Signing in again finds the backend still waiting for its friends query: it waits once.
+	ASSERT_TRUE(Host().SignIn(0, "Epic").IsValid());
+	Simulation.RunFrames(2);
+	EXPECT_EQ(User->GetBackendsToQueryFriendsQueue(), (TArray<TObjectPtr<UOnlineIntegrationBackend>>{Backend("Epic")}));
 }
 
 TEST_F(LocalUserInfo, ReportedStatusesMapOntoTheLink)
@@ -366,7 +371,10 @@ TEST_F(LocalUserInfo, ConstructionQueriesPrivilegesAndListensForReactivation)
 	EXPECT_EQ(Log.Count("Query UGC Privileges from ULocalUserInfo Constructor.."), 1);
 	EXPECT_TRUE(Log.Contains(FName("LogCommonUser"), ELogVerbosity::Log, "Query UGC Privileges from ULocalUserInfo Constructor.."));
 	EXPECT_TRUE(FCoreDelegates::ApplicationHasReactivatedDelegate->IsBoundToObject(User));
+	// Reactivation refreshes the user's privilege caches, once.
+	const int32 PollsBefore = Log.Count("Polling Privileges in Update UGC Privileges");
 	FCoreDelegates::ApplicationHasReactivatedDelegate->Broadcast();
+	EXPECT_EQ(Log.Count("Polling Privileges in Update UGC Privileges"), PollsBefore + 1);
 
 	ASSERT_NE(User->GetOnlineUserInfo(), nullptr);
 	EXPECT_EQ(User->GetOnlineUserInfo()->GetFName(), FName("OnlineUserInfo"));
