@@ -1397,7 +1397,13 @@ void UCommonUserSubsystem::OnGameplayEventTriggered(const FGameplayEvent& Gamepl
 		return;
 	}
 
-	for (const UOnlineUserBackendLink* Link : User->GetUserBackends())
+	const UOnlineUserInfo* OnlineUser = User->GetOnlineUserInfo();
+	if (!IsValid(OnlineUser))
+	{
+		return;
+	}
+	// The user's links, in order, without the copy GetUserBackends makes: this runs per event.
+	for (const TObjectPtr<UOnlineUserBackendLink>& Link : OnlineUser->GetBackendLinkList())
 	{
 		UOnlineIntegrationBackend* Backend = Link ? Link->GetOnlineBackend() : nullptr;
 		if (!Backend)
