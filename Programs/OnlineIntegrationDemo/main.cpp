@@ -1,7 +1,10 @@
 #include "ChimewellSubsystem.h"
 #include "CommonUserSubsystem.h"
 #include "CoreMinimal.h"
+#include "Engine/DataTable.h"
 #include "Engine/GameInstance.h"
+#include "GameFramework/PlayerController.h"
+#include "GameplayTagsManager.h"
 #include "GameplayTagContainerViewModel.h"
 #include "LocalUserInfo.h"
 #include "Misc/ConfigCacheIni.h"
@@ -11,10 +14,12 @@
 #include "OnlineIntegrationBackend.h"
 #include "OnlineIntegrationState.h"
 #include "OnlineIntegrationSubsystem.h"
+#include "OnlinePrivilegeObserver.h"
 #include "OnlineUserBackendLink.h"
 #include "Online/Sessions.h"
 #include "SessionDefinition.h"
 #include "Simulation/Simulation.h"
+#include "UObject/SoftObjectPtr.h"
 
 #include <cstdio>
 #include <cstring>
@@ -24,7 +29,10 @@
 // Runs the demo game on the simulated online platform: a host process starts from the game
 // folder, the online integration core starts up, the first local player signs in with the
 // authentication sequence "DemoSignIn", a second player tries "DemoWrongPassword", the demo prints
-// the parameters each session definition gives a session on each backend, and what it did.
+// the parameters each session definition gives a session on each backend, then the second player
+// signs in to Steam alone, where the account is age restricted; the demo prints each player's
+// privilege checks for every session definition, updates a statistic from a gameplay event, and
+// prints what it did.
 //
 //   OnlineIntegrationDemo [GameFolder]
 //
@@ -194,6 +202,80 @@ namespace
 		return bFinished;
 	}
 
+	// Privileges ---------------------------------------------------------------------------------
+
+	// Prints, for every local user and session definition, whether the user may play it and each
+	// failed privilege check with its text.
+	void PrintPrivilegeChecks(UGameInstance& GameInstance)
+	{
+		const UCommonUserSubsystem* Users = GameInstance.GetSubsystem<UCommonUserSubsystem>();
+		std::printf("Privilege checks:\n");
+		for (int32 Index = 0; Users && Index < Users->GetMaxLocalPlayers(); ++Index)
+		{
+			const ULocalUserInfo* User = Users->GetUserInfoForLocalPlayerIndex(Index);
+			if (!User)
+			{
+				continue;
+			}
+			for (const FTrackedSessionDefinition& Tracked : User->TrackedSessionDefinitions)
+			{
+				const UOnlinePrivilegeObserver* Observer = Tracked.PrivilegeObserver.Get();
+				if (!Observer || !Tracked.SessionDefinition)
+				{
+					continue;
+				}
+				std::printf("  player %d, %s: %s\n", Index, *Tracked.SessionDefinition->GetName(), Observer->IsAvailable() ? "available" : "not available");
+				for (const UFailedPrivilegeCheckResult* Check : Observer->GetFailedPrivilegeChecks())
+				{
+					std::printf("    failed check on %s: %s is %s (\"%s\")\n", Check->Backend ? Check->Backend->GetServiceProviderName().GetPlainNameString() : "?",
+						*StaticEnum<ECommonUserPrivilege>()->GetNameStringByValue(static_cast<int64>(Check->Privilege)),
+						*StaticEnum<ECommonUserPrivilegeResult>()->GetNameStringByValue(static_cast<int64>(Check->Result)), *Check->FailureDescription.ToString());
+				}
+			}
+		}
+	}
+
+	// Statistics -------------------------------------------------------------------------------
+
+	// Registers the game's stat table, dispatches the gameplay event it maps for the first
+	// player's controller, and prints the stat as the services then hold it for each account.
+	void UpdateStatisticFromGameplayEvent(FSimulation& Simulation, const UE::Online::FOnlineCloud& Cloud, UGameInstance& GameInstance)
+	{
+		UCommonUserSubsystem* Users = GameInstance.GetSubsystem<UCommonUserSubsystem>();
+		UChimewellSubsystem* GameplayEvents = GameInstance.GetSubsystem<UChimewellSubsystem>();
+		// The game's tag, registered before the table that names it is read.
+		const FGameplayTag MatchWon = UGameplayTagsManager::Get().AddNativeGameplayTag(FName("Demo.Event.MatchWon"));
+		UDataTable* StatTable = TSoftObjectPtr<UDataTable>(FString("/Game/Stats/DemoStats.DemoStats")).LoadSynchronous();
+		const ULocalUserInfo* User = Users ? Users->GetUserInfoForLocalPlayerIndex(0) : nullptr;
+		APlayerController* Controller = GameInstance.GetFirstLocalPlayerController();
+		if (!Users || !GameplayEvents || !StatTable || !User || !Controller)
+		{
+			std::printf("Statistics: the stat table, the first player or its controller is missing\n");
+			return;
+		}
+		Users->RegisterStats(StatTable);
+
+		FGameplayEvent Event;
+		Event.GameplayTag = MatchWon;
+		Event.InvolvedObjects.Add(Controller);
+		Event.Payload = FVariant(static_cast<int32>(1));
+		const FString StatId = Users->GetStatIdForGameplayEvent(Event.GameplayTag);
+		std::printf("Statistics: gameplay event %s feeds stat %s\n", Event.GameplayTag.GetTagName().GetPlainNameString(), *StatId);
+		GameplayEvents->DispatchGameplayEvent(Event);
+		Simulation.RunFrames(2);
+
+		for (const UOnlineUserBackendLink* Link : User->GetUserBackends())
+		{
+			const UE::Online::FOnlineCloudAccount Account = Cloud.FindAccount(Link->GetAccountId());
+			if (!Account.IsValid())
+			{
+				continue;
+			}
+			const TOptional<UE::Online::FStatValue> Value = Cloud.GetStat(Account.GetProvider(), Account.GetName(), StatId);
+			std::printf("  %s account %s: %s = %s\n", Account.GetProvider().GetPlainNameString(), *Account.GetName(), *StatId, Value ? *Value->ToLogString() : "not set");
+		}
+	}
+
 	const char* JoinPolicyText(UE::Online::ESessionJoinPolicy Policy)
 	{
 		return UE::Online::LexToString(Policy);
@@ -315,6 +397,10 @@ int main(int ArgC, char** ArgV)
 	RunSignIn(Simulation, Cloud, *GameInstance, "DemoSignIn", 0);
 	RunSignIn(Simulation, Cloud, *GameInstance, "DemoWrongPassword", 1);
 	PrintSessionDefinitions(*GameInstance);
+	RunSignIn(Simulation, Cloud, *GameInstance, "DemoSecondPlayerSteam", 1);
+	Simulation.RunFrames(2);
+	PrintPrivilegeChecks(*GameInstance);
+	UpdateStatisticFromGameplayEvent(Simulation, Cloud, *GameInstance);
 
 	Simulation.RunFrames(3);
 	std::printf("Ran %lld frames; shutting down\n", static_cast<long long>(Simulation.GetFrameNumber()));

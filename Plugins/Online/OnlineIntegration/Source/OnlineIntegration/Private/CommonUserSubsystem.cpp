@@ -8,6 +8,7 @@
 #include "Engine/GameViewportClient.h"
 #include "Engine/LocalPlayer.h"
 #include "Engine/Texture2D.h"
+#include "GameFramework/PlayerController.h"
 #include "GameplayEvent.h"
 #include "GenericPlatform/GenericPlatformInputDeviceMapper.h"
 #include "HAL/IConsoleManager.h"
@@ -561,11 +562,6 @@ void UCommonUserSubsystem::HandleInputDeviceConnectionChanged(EInputDeviceConnec
 {
 	UE_LOG(LogCommonUser, Log, "Controller connection changed - UserIdx:%d, UserID:%s, Connected:%d",
 		InputDeviceId.GetId(), *PlatformUserIdToString(PlatformUserId), NewConnectionState == EInputDeviceConnectionState::Connected ? 1 : 0);
-}
-
-void UCommonUserSubsystem::OnGameplayEventTriggered(const FGameplayEvent& GameplayEvent)
-{
-	// Statistics fed by gameplay events are not handled yet.
 }
 
 // Online-user registry ------------------------------------------------------------------------
@@ -1198,7 +1194,313 @@ void UCommonUserSubsystem::HandleUISessionJoinRequested(const FUISessionJoinRequ
 	}
 }
 
+// Privileges -------------------------------------------------------------------------------------
+
+ECommonUserPrivilege UCommonUserSubsystem::ConvertOnlineServicesPrivilege(EUserPrivileges Privilege)
+{
+	const uint8 Value = static_cast<uint8>(Privilege);
+	return Value < static_cast<uint8>(ECommonUserPrivilege::Invalid_Count) ? static_cast<ECommonUserPrivilege>(Value) : ECommonUserPrivilege::Invalid_Count;
+}
+
+EUserPrivileges UCommonUserSubsystem::ConvertOnlineServicesPrivilege(ECommonUserPrivilege Privilege)
+{
+	const uint8 Value = static_cast<uint8>(Privilege);
+	return Value < static_cast<uint8>(ECommonUserPrivilege::Invalid_Count) ? static_cast<EUserPrivileges>(Value) : static_cast<EUserPrivileges>(0);
+}
+
+ECommonUserPrivilegeResult UCommonUserSubsystem::ConvertOnlineServicesPrivilegeResult(EUserPrivileges Privilege, EPrivilegeResults Results)
+{
+	if (Results == EPrivilegeResults::NoFailures)
+	{
+		return ECommonUserPrivilegeResult::Available;
+	}
+	if (EnumHasAnyFlags(Results, EPrivilegeResults::UserNotFound | EPrivilegeResults::UserNotLoggedIn))
+	{
+		return ECommonUserPrivilegeResult::UserNotLoggedIn;
+	}
+	if (EnumHasAnyFlags(Results, EPrivilegeResults::RequiredPatchAvailable | EPrivilegeResults::RequiredSystemUpdate))
+	{
+		return ECommonUserPrivilegeResult::VersionOutdated;
+	}
+	if (EnumHasAnyFlags(Results, EPrivilegeResults::AgeRestrictionFailure))
+	{
+		return ECommonUserPrivilegeResult::AgeRestricted;
+	}
+	if (EnumHasAnyFlags(Results, EPrivilegeResults::AccountTypeFailure))
+	{
+		return ECommonUserPrivilegeResult::AccountTypeRestricted;
+	}
+	if (EnumHasAnyFlags(Results, EPrivilegeResults::NetworkConnectionUnavailable))
+	{
+		return ECommonUserPrivilegeResult::NetworkConnectionUnavailable;
+	}
+	if (EnumHasAnyFlags(Results, EPrivilegeResults::ChatRestriction | EPrivilegeResults::UGCRestriction | EPrivilegeResults::OnlinePlayRestricted))
+	{
+		return ECommonUserPrivilegeResult::AccountUseRestricted;
+	}
+	return ECommonUserPrivilegeResult::PlatformFailure;
+}
+
+FText UCommonUserSubsystem::GetPrivilegeDescription(ECommonUserPrivilege Privilege) const
+{
+	switch (Privilege)
+	{
+	case ECommonUserPrivilege::CanPlay: return NSLOCTEXT("CommonUser", "PrivilegeCanPlay", "play the game");
+	case ECommonUserPrivilege::CanPlayOnline: return NSLOCTEXT("CommonUser", "PrivilegeCanPlayOnline", "play online");
+	case ECommonUserPrivilege::CanCommunicateViaTextOnline: return NSLOCTEXT("CommonUser", "PrivilegeCanCommunicateViaTextOnline", "communicate with text");
+	case ECommonUserPrivilege::CanCommunicateViaVoiceOnline: return NSLOCTEXT("CommonUser", "PrivilegeCanCommunicateViaVoiceOnline", "communicate with voice");
+	case ECommonUserPrivilege::CanUseUserGeneratedContent: return NSLOCTEXT("CommonUser", "PrivilegeCanUseUserGeneratedContent", "access user content");
+	case ECommonUserPrivilege::CanUseCrossPlay: return NSLOCTEXT("CommonUser", "PrivilegeCanUseCrossPlay", "play with other platforms");
+	case ECommonUserPrivilege::Invalid_Count: break;
+	}
+	return NSLOCTEXT("CommonUser", "PrivilegeInvalid", "");
+}
+
+FText UCommonUserSubsystem::GetPrivilegeResultDescription(ECommonUserPrivilegeResult Result) const
+{
+	switch (Result)
+	{
+	case ECommonUserPrivilegeResult::Unknown: return NSLOCTEXT("CommonUser", "ResultUnknown", "Unknown if the user is allowed");
+	case ECommonUserPrivilegeResult::Available: return NSLOCTEXT("CommonUser", "ResultAvailable", "The user is allowed");
+	case ECommonUserPrivilegeResult::UserNotLoggedIn: return NSLOCTEXT("CommonUser", "ResultUserNotLoggedIn", "The user must login");
+	case ECommonUserPrivilegeResult::VersionOutdated: return NSLOCTEXT("CommonUser", "VersionOutdated", "The game or hardware needs to be updated");
+	case ECommonUserPrivilegeResult::NetworkConnectionUnavailable: return NSLOCTEXT("CommonUser", "ResultNetworkConnectionUnavailable", "A network connection is required");
+	case ECommonUserPrivilegeResult::AgeRestricted: return NSLOCTEXT("CommonUser", "ResultAgeRestricted", "This age restricted account is not allowed");
+	case ECommonUserPrivilegeResult::AccountTypeRestricted: return NSLOCTEXT("CommonUser", "ResultAccountTypeRestricted", "This account type does not have access");
+	case ECommonUserPrivilegeResult::AccountUseRestricted: return NSLOCTEXT("CommonUser", "ResultAccountUseRestricted", "This account is not allowed");
+	case ECommonUserPrivilegeResult::PlatformFailure: return NSLOCTEXT("CommonUser", "ResultPlatformFailure", "Not allowed");
+	}
+	return NSLOCTEXT("CommonUser", "ResultInvalid", "");
+}
+
+// Statistics from gameplay events ------------------------------------------------------------------
+
+namespace
+{
+	bool IsPositiveStatValue(const FStatValue& Value)
+	{
+		switch (Value.GetType())
+		{
+		case ESchemaAttributeType::Double: return Value.GetDouble() > 0.0;
+		case ESchemaAttributeType::Int64: return Value.GetInt64() > 0;
+		case ESchemaAttributeType::Bool: return Value.GetBoolean();
+		default: return false;
+		}
+	}
+
+	// The aggregated stat's answer: raises it to the number of its stats that are positive.
+	void OnAggregatedStatQueried(const TOnlineResult<FQueryStats>& Result, const FAccountId& Account, const TWeakPtr<IStats>& WeakStats, const FString& StatId)
+	{
+		if (Result.IsError())
+		{
+			return;
+		}
+		const TMap<FString, FStatValue>& Stats = Result.GetOkValue().Stats;
+		int64 Count = 0;
+		const FStatValue* Current = nullptr;
+		for (const TPair<FString, FStatValue>& Pair : Stats)
+		{
+			if (Pair.Key.Equals(StatId, ESearchCase::IgnoreCase))
+			{
+				Current = &Pair.Value;
+			}
+			else if (IsPositiveStatValue(Pair.Value))
+			{
+				++Count;
+			}
+		}
+		if (!Current)
+		{
+			UE_LOG(LogCommonUser, Error, "UCommonUserSubsystem::UpdateAggregatedStat - Aggregated stat \"%s\" was not successfully fetched from query despite Ok result!", *StatId);
+			return;
+		}
+		// Compared and subtracted in 64 bits: a stored value beyond 32 bits must not wrap into a
+		// delta that lowers the stat.
+		const int64 CurrentValue = Current->GetInt64();
+		if (Count <= CurrentValue)
+		{
+			return;
+		}
+		const TSharedPtr<IStats> StatsInterface = WeakStats.Pin();
+		if (!StatsInterface)
+		{
+			return;
+		}
+		FUpdateStats::Params Update;
+		Update.LocalAccountId = Account;
+		FUserStats& UserStats = Update.UpdateUsersStats.Emplace_GetRef();
+		UserStats.AccountId = Account;
+		UserStats.Stats.Add(StatId, FStatValue(Count - CurrentValue));
+		StatsInterface->UpdateStats(std::move(Update));
+	}
+}
+
+void UCommonUserSubsystem::RegisterStats(UDataTable* Table)
+{
+	if (!IsValid(Table))
+	{
+		return;
+	}
+	// A table holds one row structure: one of the two reads logs the reader's mismatch and adds
+	// nothing, so stats and aggregated stats come in two calls.
+	TArray<FOnlineStatData*> StatRows;
+	Table->GetAllRows("Context?", StatRows);
+	TArray<FOnlineStatDataAggregated*> AggregatedRows;
+	Table->GetAllRows("Context?", AggregatedRows);
+
+	for (const FOnlineStatData* Row : StatRows)
+	{
+		StatIdByEventTag.Add(Row->GameplayEvent, Row->StatId.TrimStartAndEnd());
+	}
+	for (const FOnlineStatDataAggregated* Row : AggregatedRows)
+	{
+		FAggregatedOnlineStat& Entry = AggregatedOnlineStats.Emplace_GetRef();
+		Entry.StatId = Row->StatId.TrimStartAndEnd();
+		Entry.AggregatedStats.Reserve(Row->AggregatedStatList.Num());
+		for (const FGameplayTag& Tag : Row->AggregatedStatList)
+		{
+			if (const FString* StatId = StatIdByEventTag.Find(Tag))
+			{
+				Entry.AggregatedStats.Add(*StatId);
+			}
+			else
+			{
+				UE_LOG(LogCommonUser, Error, "UCommonUserSubsystem::RegisterStats - Unable to find stat id for stat \"%s\" in aggregated stat \"%s\". Make sure the stat table it's mapped in has been registered first.",
+					*Tag.ToString(), *Entry.StatId);
+			}
+		}
+	}
+}
+
+void UCommonUserSubsystem::RegisterActivities(UDataTable* ActivityTable, UDataTable* StatToActivityTable)
+{
+	if (!IsValid(ActivityTable) || !IsValid(StatToActivityTable))
+	{
+		return;
+	}
+	ActivityTable->ForeachRow<FOnlineActivityDataRow>("Context?", [this](const FName&, const FOnlineActivityDataRow& Row)
+	{
+		ActivityDataByEventTag.Add(Row.GameplayEvent, Row.Data);
+	});
+	StatToActivityTable->ForeachRow<FOnlineStatToActivityRow>("Context?", [this](const FName&, const FOnlineStatToActivityRow& Row)
+	{
+		ActivityTagByStatTag.Add(Row.StatTag, Row.ActivityTag);
+	});
+}
+
+FString UCommonUserSubsystem::GetStatIdForGameplayEvent(const FGameplayTag& EventTag) const
+{
+	const FString* StatId = StatIdByEventTag.Find(EventTag);
+	return StatId ? *StatId : FString();
+}
+
+void UCommonUserSubsystem::OnGameplayEventTriggered(const FGameplayEvent& GameplayEvent)
+{
+	// The last local player controller among the event's objects names the user.
+	ULocalUserInfo* User = nullptr;
+	for (const TWeakObjectPtr<UObject>& Object : GameplayEvent.InvolvedObjects)
+	{
+		const APlayerController* Controller = Cast<APlayerController>(Object.Get());
+		if (!IsValid(Controller) || !Controller->IsLocalController())
+		{
+			continue;
+		}
+		ULocalPlayer* LocalPlayer = Controller->GetLocalPlayer();
+		User = IsValid(LocalPlayer) ? GetUserInfoForPlatformUser(LocalPlayer->GetPlatformUserId()) : nullptr;
+	}
+	if (!User || bAchievementsDisabled)
+	{
+		return;
+	}
+	const FString* StatId = StatIdByEventTag.Find(GameplayEvent.GameplayTag);
+	if (!StatId)
+	{
+		return;
+	}
+
+	for (const UOnlineUserBackendLink* Link : User->GetUserBackends())
+	{
+		UOnlineIntegrationBackend* Backend = Link ? Link->GetOnlineBackend() : nullptr;
+		if (!Backend)
+		{
+			UE_LOG(LogCommonUser, Warning, "UCommonUserSubsystem::OnGameplayEventTriggered - Could not fetch backend from local user info backend link.");
+			continue;
+		}
+		const TSharedPtr<IOnlineServices>& Services = Backend->GetServices();
+		const IStatsPtr Stats = Services ? Services->GetStatsInterface() : nullptr;
+		if (!Stats || !Link->GetAccountId().IsValid())
+		{
+			continue;
+		}
+		if (GameplayEvent.Payload.GetType() != EVariantTypes::Int32)
+		{
+			UE_LOG(LogCommonUser, Error, "UCommonUserSubsystem::OnGameplayEventTriggered - Gameplay Stat Event %s has no int payload and it cannot be processed.", **StatId);
+			continue;
+		}
+		FUpdateStats::Params Update;
+		Update.LocalAccountId = Link->GetAccountId();
+		FUserStats& UserStats = Update.UpdateUsersStats.Emplace_GetRef();
+		UserStats.AccountId = Link->GetAccountId();
+		UserStats.Stats.Add(*StatId, FStatValue(static_cast<int64>(GameplayEvent.Payload.GetValue<int32>())));
+		Stats->UpdateStats(std::move(Update));
+	}
+}
+
 void UCommonUserSubsystem::HandleStatsUpdated(const FStatsUpdated& EventParams, UOnlineIntegrationBackend* Backend)
 {
-	// Aggregated statistics are not recomputed yet.
+	TArray<int32> Affected;
+	for (const FUserStats& UserStats : EventParams.UpdateUsersStats)
+	{
+		if (!GetUserInfoForAccountId(UserStats.AccountId))
+		{
+			continue;
+		}
+		Affected.Reset();
+		for (int32 Index = 0; Index < AggregatedOnlineStats.Num(); ++Index)
+		{
+			for (const FString& Counted : AggregatedOnlineStats[Index].AggregatedStats)
+			{
+				// The updated stats are keyed without regard to case.
+				if (UserStats.Stats.Contains(Counted))
+				{
+					Affected.Add(Index);
+					break;
+				}
+			}
+		}
+		for (const int32 Index : Affected)
+		{
+			UpdateAggregatedStat(AggregatedOnlineStats[Index], UserStats.AccountId, Backend);
+		}
+	}
+}
+
+void UCommonUserSubsystem::UpdateAllAggregatedStats(FAccountId Account, UOnlineIntegrationBackend* Backend)
+{
+	for (int32 Index = 0; Index < AggregatedOnlineStats.Num(); ++Index)
+	{
+		UpdateAggregatedStat(AggregatedOnlineStats[Index], Account, Backend);
+	}
+}
+
+void UCommonUserSubsystem::UpdateAggregatedStat(FAggregatedOnlineStat& Entry, FAccountId Account, UOnlineIntegrationBackend* Backend)
+{
+	const TSharedPtr<IOnlineServices> Services = Backend ? Backend->GetServices() : nullptr;
+	const IStatsPtr Stats = Services ? Services->GetStatsInterface() : nullptr;
+	if (!Stats)
+	{
+		return;
+	}
+	FQueryStats::Params Query;
+	Query.LocalAccountId = Account;
+	Query.TargetAccountId = Account;
+	Query.StatNames.Reserve(Entry.AggregatedStats.Num() + 1);
+	Query.StatNames.Append(Entry.AggregatedStats);
+	Query.StatNames.Add(Entry.StatId);
+	// The answer works on a copy of the id: the entry may change (or move) before it arrives. The stats
+	// interface is held weakly, as the services own the call that holds this continuation.
+	Stats->QueryStats(std::move(Query)).OnComplete([Account, WeakStats = TWeakPtr<IStats>(Stats), StatId = Entry.StatId](const TOnlineResult<FQueryStats>& Result)
+	{
+		OnAggregatedStatQueried(Result, Account, WeakStats, StatId);
+	});
 }

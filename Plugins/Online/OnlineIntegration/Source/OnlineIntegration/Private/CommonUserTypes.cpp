@@ -14,12 +14,44 @@ IMPLEMENT_USTRUCT(FCommonUserInitializeParams, ONLINEINTEGRATION_PACKAGE)
 
 IMPLEMENT_UENUM(ECommonUserLoginType, ONLINEINTEGRATION_PACKAGE, {"None", 0}, {"Auto", 1}, {"PersistentAuth", 2}, {"AccountPortal", 3})
 
+IMPLEMENT_USTRUCT(FOnlineStatDataBase, ONLINEINTEGRATION_PACKAGE)
+{
+	Builder.Base<FTableRowBase>();
+	Builder.Property("StatId", &FOnlineStatDataBase::StatId, CPF_BlueprintReadWrite);
+}
+
+IMPLEMENT_USTRUCT(FOnlineStatData, ONLINEINTEGRATION_PACKAGE)
+{
+	Builder.Base<FOnlineStatDataBase>();
+	Builder.Property("GameplayEvent", &FOnlineStatData::GameplayEvent, CPF_BlueprintReadWrite);
+}
+
+IMPLEMENT_USTRUCT(FOnlineStatDataAggregated, ONLINEINTEGRATION_PACKAGE)
+{
+	Builder.Base<FOnlineStatDataBase>();
+	Builder.Property("AggregatedStatList", &FOnlineStatDataAggregated::AggregatedStatList, CPF_BlueprintReadWrite);
+}
+
 IMPLEMENT_USTRUCT(FOnlineActivityData, ONLINEINTEGRATION_PACKAGE)
 {
 	Builder.Base<FTableRowBase>();
-	Builder.Property("ActivityId", &FOnlineActivityData::ActivityId);
-	Builder.Property("ActivityToEndAfterThis", &FOnlineActivityData::ActivityToEndAfterThis);
-	Builder.Property("ActivityToStartAfterThis", &FOnlineActivityData::ActivityToStartAfterThis);
+	Builder.Property("ActivityId", &FOnlineActivityData::ActivityId, CPF_BlueprintReadWrite);
+	Builder.Property("ActivityToEndAfterThis", &FOnlineActivityData::ActivityToEndAfterThis, CPF_BlueprintReadWrite);
+	Builder.Property("ActivityToStartAfterThis", &FOnlineActivityData::ActivityToStartAfterThis, CPF_BlueprintReadWrite);
+}
+
+IMPLEMENT_USTRUCT(FOnlineActivityDataRow, ONLINEINTEGRATION_PACKAGE)
+{
+	Builder.Base<FTableRowBase>();
+	Builder.Property("GameplayEvent", &FOnlineActivityDataRow::GameplayEvent, CPF_BlueprintReadWrite);
+	Builder.Property("Data", &FOnlineActivityDataRow::Data, CPF_BlueprintReadWrite);
+}
+
+IMPLEMENT_USTRUCT(FOnlineStatToActivityRow, ONLINEINTEGRATION_PACKAGE)
+{
+	Builder.Base<FTableRowBase>();
+	Builder.Property("StatTag", &FOnlineStatToActivityRow::StatTag, CPF_BlueprintReadWrite);
+	Builder.Property("ActivityTag", &FOnlineStatToActivityRow::ActivityTag, CPF_BlueprintReadWrite);
 }
 
 IMPLEMENT_USTRUCT(FAggregatedOnlineStat, ONLINEINTEGRATION_PACKAGE)

@@ -1,6 +1,7 @@
 #include "LocalUserInfo.h"
 
 #include "CommonUserSubsystem.h"
+#include "HAL/PlatformTime.h"
 #include "Misc/CoreDelegates.h"
 #include "OnlineIntegrationBackend.h"
 #include "OnlineIntegrationLog.h"
@@ -54,6 +55,9 @@ IMPLEMENT_UCLASS(ULocalUserInfo, ONLINEINTEGRATION_PACKAGE, CLASS_Abstract)
 	Builder.Function("GetUserNetIdBundles", &ULocalUserInfo::GetUserNetIdBundles, FUNC_BlueprintCallable);
 	Builder.Function("ShowExternalInviteUI", &ULocalUserInfo::ShowExternalInviteUI, FUNC_BlueprintCallable);
 	Builder.Function("UpdateCrossplayUGCPrivileges", &ULocalUserInfo::UpdateCrossplayUGCPrivileges);
+	Builder.Function("UserCanCrossPlay", &ULocalUserInfo::UserCanCrossPlay, FUNC_BlueprintCallable);
+	Builder.Function("UserCanSeeUGC", &ULocalUserInfo::UserCanSeeUGC, FUNC_BlueprintCallable);
+	Builder.Function("UserHasNoTextCommunicationRestrictions", &ULocalUserInfo::UserHasNoTextCommunicationRestrictions, FUNC_BlueprintCallable);
 }
 
 // Account ids as text ------------------------------------------------------------------------
@@ -357,11 +361,157 @@ void ULocalUserInfo::QueryBlocked(UOnlineIntegrationBackend* Backend)
 
 bool ULocalUserInfo::RetrievePrivileges(TOptional<EPrivilegeResults>& OutResult, EUserPrivileges Privilege, FOnLocalUserPrivilegeRetrieved OnRetrieved) const
 {
-	// Privilege queries come with the privilege caches.
-	return false;
+	const UOnlineUserInfo* User = OnlineUserInfo.Get();
+	if (!IsValid(User))
+	{
+		UE_LOG(LogCommonUser, Warning, "RetrievePrivileges: OnlineUserInfo was invalid.");
+		return false;
+	}
+	const UOnlineUserBackendLink* Link = User->GetPrimaryBackendLink();
+	if (!Link)
+	{
+		return false;
+	}
+	const FAccountId AccountId = Link->GetAccountId();
+	const EOnlineServices ServicesType = AccountId.GetOnlineServicesType();
+	if (ServicesType == EOnlineServices::Null || ServicesType == EOnlineServices::None)
+	{
+		// No real services to ask: such an account is offline.
+		OnRetrieved.ExecuteIfBound(EPrivilegeResults::NetworkConnectionUnavailable);
+		return true;
+	}
+	const UOnlineIntegrationBackend* Backend = Link->GetOnlineBackend();
+	check(Backend && Backend->GetServices());
+	const IPrivilegesPtr Privileges = Backend->GetServices()->GetPrivilegesInterface();
+	if (!Privileges)
+	{
+		OnRetrieved.ExecuteIfBound(EPrivilegeResults::NoFailures);
+		return false;
+	}
+	// Held weakly: the caches are members of this user, and an answer after it is gone is dropped.
+	TWeakObjectPtr<ULocalUserInfo> WeakThis(const_cast<ULocalUserInfo*>(this));
+	Privileges->QueryUserPrivilege(FQueryUserPrivilege::Params{AccountId, Privilege}).OnComplete(
+		[WeakThis, Target = &OutResult, Privilege, OnRetrieved = std::move(OnRetrieved)](const TOnlineResult<FQueryUserPrivilege>& Result)
+		{
+			if (!WeakThis.IsValid())
+			{
+				return;
+			}
+			if (Result.IsOk())
+			{
+				const EPrivilegeResults Answer = Result.GetOkValue().PrivilegeResult;
+				*Target = Answer;
+				OnRetrieved.ExecuteIfBound(Answer);
+				UE_LOG(LogCommonUser, Warning, "%s", *FString::Printf("QueryUserPrivilege succeded. Privilege Enum Nr:%d", static_cast<int32>(Privilege)));
+			}
+			else
+			{
+				*Target = EPrivilegeResults::GenericFailure;
+				OnRetrieved.ExecuteIfBound(EPrivilegeResults::GenericFailure);
+				UE_LOG(LogCommonUser, Warning, "QueryUserPrivilege did not return a valid result.");
+			}
+		});
+	return true;
 }
 
 void ULocalUserInfo::UpdateCrossplayUGCPrivileges()
 {
-	// Privilege queries come with the privilege caches.
+	*sLastPrivilegeUpdateTime = FPlatformTime::Seconds();
+	UE_LOG(LogCommonUser, Log, "Polling Privileges in Update UGC Privileges");
+	RetrievePrivileges(CanUseUserGeneratedContentResult, EUserPrivileges::CanUseUserGeneratedContent);
+	RetrievePrivileges(CanCrossPlayResult, EUserPrivileges::CanUseCrossPlay);
+	RetrievePrivileges(CanCommunicateViaTextOnlineResult, EUserPrivileges::CanCommunicateViaTextOnline);
+}
+
+void ULocalUserInfo::UpdatePrivileges()
+{
+	UpdateCrossplayUGCPrivileges();
+	RetrievePrivileges(CanPlayOnlineResult, EUserPrivileges::CanPlayOnline);
+}
+
+bool ULocalUserInfo::GetPrivilegeResult(EPrivilegeResults& OutResult, EUserPrivileges Privilege) const
+{
+	const TOptional<EPrivilegeResults>* Cache = nullptr;
+	switch (Privilege)
+	{
+	case EUserPrivileges::CanPlayOnline: Cache = &CanPlayOnlineResult; break;
+	case EUserPrivileges::CanCommunicateViaTextOnline: Cache = &CanCommunicateViaTextOnlineResult; break;
+	case EUserPrivileges::CanUseUserGeneratedContent: Cache = &CanUseUserGeneratedContentResult; break;
+	case EUserPrivileges::CanUseCrossPlay: Cache = &CanCrossPlayResult; break;
+	default: break;
+	}
+	if (!Cache)
+	{
+		// A caller's choice, not an invariant: refused rather than asserted.
+		UE_LOG(LogCommonUser, Error, "GetPrivelegeResult Only supports checking for CanPlayOnline, CanCrossPlay, CanCommunicateViaTextOnline, and CanUseUserGeneratedContent as the other options are irrelevant.");
+		return false;
+	}
+	if (!Cache->IsSet())
+	{
+		return false;
+	}
+	OutResult = Cache->GetValue();
+	return true;
+}
+
+TFuture<ECommonUserPrivilegeResult> ULocalUserInfo::FetchPrivilegeResultForBackend(UOnlineIntegrationBackend* Backend, ECommonUserPrivilege Privilege) const
+{
+	if (!Backend || Backend->GetConnectionStatus() != EOnlineBackendConnectionStatus::Connected)
+	{
+		return MakeFulfilledFuture<ECommonUserPrivilegeResult>(ECommonUserPrivilegeResult::NetworkConnectionUnavailable);
+	}
+	const UOnlineUserInfo* User = OnlineUserInfo.Get();
+	const UOnlineUserBackendLink* Link = IsValid(User) ? User->GetUserBackend(Backend) : nullptr;
+	if (!IsValid(Link) || Link->GetLoginStatus() != ECommonUserLoginStatus::LoggedIn)
+	{
+		return MakeFulfilledFuture<ECommonUserPrivilegeResult>(ECommonUserPrivilegeResult::UserNotLoggedIn);
+	}
+	check(Backend->GetServices());
+	const IPrivilegesPtr Privileges = Backend->GetServices()->GetPrivilegesInterface();
+	if (!Privileges)
+	{
+		return MakeFulfilledFuture<ECommonUserPrivilegeResult>(ECommonUserPrivilegeResult::Available);
+	}
+	TSharedRef<TPromise<ECommonUserPrivilegeResult>> Promise = MakeShared<TPromise<ECommonUserPrivilegeResult>>();
+	TFuture<ECommonUserPrivilegeResult> Future = Promise->GetFuture();
+	const EUserPrivileges ServicesPrivilege = UCommonUserSubsystem::ConvertOnlineServicesPrivilege(Privilege);
+	Privileges->QueryUserPrivilege(FQueryUserPrivilege::Params{Link->GetAccountId(), ServicesPrivilege}).OnComplete(
+		[Promise, ServicesPrivilege](const TOnlineResult<FQueryUserPrivilege>& Result)
+		{
+			Promise->SetValue(Result.IsOk() ? UCommonUserSubsystem::ConvertOnlineServicesPrivilegeResult(ServicesPrivilege, Result.GetOkValue().PrivilegeResult)
+											: ECommonUserPrivilegeResult::PlatformFailure);
+		});
+	return Future;
+}
+
+void ULocalUserInfo::UserCanCrossPlay(EPrivilegeCheckResult& privilegeResult) const
+{
+	privilegeResult = bCrossplayDisabledByTitleFile ? EPrivilegeCheckResult::PCR_NoPrivilege : EPrivilegeCheckResult::PCR_HasPrivilege;
+}
+
+void ULocalUserInfo::UserCanSeeUGC(EPrivilegeCheckResult& privilegeResult) const
+{
+	privilegeResult = EPrivilegeCheckResult::PCR_HasPrivilege;
+}
+
+void ULocalUserInfo::UserHasNoTextCommunicationRestrictions(EPrivilegeCheckResult& privilegeResult) const
+{
+	privilegeResult = EPrivilegeCheckResult::PCR_HasPrivilege;
+}
+
+void ULocalUserInfo::UserHasPrivilegeGeneric(EUserPrivileges Privilege, EPrivilegeCheckResult& privilegeResult) const
+{
+	privilegeResult = EPrivilegeCheckResult::PCR_HasPrivilege;
+}
+
+UOnlinePrivilegeObserver* ULocalUserInfo::GetPrivilegeObserverForSession(const USessionDefinition* SessionDefinition) const
+{
+	for (const FTrackedSessionDefinition& Tracked : TrackedSessionDefinitions)
+	{
+		if (Tracked.SessionDefinition == SessionDefinition)
+		{
+			return Tracked.PrivilegeObserver.Get();
+		}
+	}
+	return nullptr;
 }

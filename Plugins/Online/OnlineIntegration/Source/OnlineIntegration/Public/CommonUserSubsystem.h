@@ -23,6 +23,7 @@ class UOnlineIntegrationBackend;
 class UOnlineIntegrationSubsystem;
 class UOnlineUserBackendLink;
 class UOnlineUserInfo;
+class UDataTable;
 
 DECLARE_DYNAMIC_MULTICAST_DELEGATE_TwoParams(FOnLocalUserFailedSessionJoin, ULocalUserInfo*, UserInfo, EUserJoinSessionFailureReason, Reason);
 DECLARE_DYNAMIC_MULTICAST_DELEGATE_TwoParams(FOnLocalUserQueriesJoinCrossplay, ULocalUserInfo*, UserInfo, UOnlineCrossplayConfirmationQuery*, ConfirmationQuerySender);
@@ -90,7 +91,21 @@ public:
 	virtual FInputDeviceId GetPrimaryInputDeviceForPlatformUser(FPlatformUserId PlatformUser) const;
 	// Always false.
 	virtual bool ShouldWaitForStartInput() const;
-	// GetPrivilegeDescription and GetPrivilegeResultDescription join here with privileges.
+	// What the privilege allows ("play online" ...), in the namespace "CommonUser"; an empty text
+	// for Invalid_Count and unknown values. Offered to the game.
+	virtual FText GetPrivilegeDescription(ECommonUserPrivilege Privilege) const;
+	// Why a privilege is or is not available, in the namespace "CommonUser"; an empty text for
+	// unknown values. The privilege observers describe their failed checks with it.
+	virtual FText GetPrivilegeResultDescription(ECommonUserPrivilegeResult Result) const;
+
+	// Privileges share their numbers with the services' up to CanUseCrossPlay; anything beyond
+	// becomes Invalid_Count, or the services' CanPlay the other way round.
+	static ECommonUserPrivilege ConvertOnlineServicesPrivilege(UE::Online::EUserPrivileges Privilege);
+	static UE::Online::EUserPrivileges ConvertOnlineServicesPrivilege(ECommonUserPrivilege Privilege);
+	// The result for the services' failure flags, the first matching reason winning: no flags is
+	// Available; then not logged in, outdated, age, account type, no network, account use, and
+	// PlatformFailure for anything else. The privilege does not change the answer.
+	static ECommonUserPrivilegeResult ConvertOnlineServicesPrivilegeResult(UE::Online::EUserPrivileges Privilege, UE::Online::EPrivilegeResults Results);
 
 	// Look-ups: null when nothing matches --------------------------------------------------
 
@@ -165,6 +180,30 @@ public:
 	// The account info of the platform user on those services; null on an error.
 	static TSharedPtr<const UE::Online::FAccountInfo> GetOnlineServiceAccountInfo(const TSharedPtr<UE::Online::IAuth>& AuthInterface, FPlatformUserId PlatformUser);
 
+	// Statistics from gameplay events ------------------------------------------------------------
+
+	// Maps each row's gameplay event to its stat id (a table of FOnlineStatData), or adds each row
+	// as an aggregated stat (a table of FOnlineStatDataAggregated, registered after the stats it
+	// counts: a listed event without a stat id logs an Error and is left out). A null table does
+	// nothing.
+	void RegisterStats(UDataTable* Table);
+	// Stores the activity rows for the game; the module reads none of them. Nothing unless both
+	// tables are set.
+	void RegisterActivities(UDataTable* ActivityTable, UDataTable* StatToActivityTable);
+	// Off: gameplay events update no stats (aggregated stats still follow stats updates).
+	void SetAchievementsEnabled(bool bEnabled) { bAchievementsDisabled = !bEnabled; }
+	bool AreAchievementsEnabled() const { return !bAchievementsDisabled; }
+	// Recomputes every aggregated stat of the account on the backend; not awaited.
+	void UpdateAllAggregatedStats(UE::Online::FAccountId Account, UOnlineIntegrationBackend* Backend);
+	// Queries the stats the entry counts and raises the aggregated stat by the number of them that
+	// are positive beyond its stored value; it never lowers it. Nothing without a stats interface.
+	void UpdateAggregatedStat(FAggregatedOnlineStat& Entry, UE::Online::FAccountId Account, UOnlineIntegrationBackend* Backend);
+	const TArray<FAggregatedOnlineStat>& GetAggregatedOnlineStats() const { return AggregatedOnlineStats; }
+	// Empty when the event feeds no stat.
+	FString GetStatIdForGameplayEvent(const FGameplayTag& EventTag) const;
+	const TMap<FGameplayTag, FOnlineActivityData>& GetActivityDataByEventTag() const { return ActivityDataByEventTag; }
+	const TMap<FGameplayTag, FGameplayTag>& GetActivityTagByStatTag() const { return ActivityTagByStatTag; }
+
 protected:
 	// Creates the user of the index with one link per backend and its privilege observers; null
 	// when the index already has a user.
@@ -179,11 +218,15 @@ protected:
 	virtual void HandleNetworkConnectionStatusChanged(const UE::Online::FConnectionStatusChanged& EventParams, UOnlineIntegrationBackend* Backend);
 	virtual void HandlePresenceUpdated(const UE::Online::FPresenceUpdated& EventParams, UOnlineIntegrationBackend* Backend);
 	virtual void HandleUISessionJoinRequested(const UE::Online::FUISessionJoinRequested& EventParams, UOnlineIntegrationBackend* Backend);
+	// Recomputes the aggregated stats that count one of the stats updated for a local user.
 	virtual void HandleStatsUpdated(const UE::Online::FStatsUpdated& EventParams, UOnlineIntegrationBackend* Backend);
 	virtual void HandleInputDeviceConnectionChanged(EInputDeviceConnectionState NewConnectionState, FPlatformUserId PlatformUserId, FInputDeviceId InputDeviceId);
 	// The viewport's key override while login keys are listened for.
 	virtual bool OverrideInputKeyForLogin(FInputKeyEventArgs& EventArgs);
 
+	// Sends the integer payload of an event that feeds a stat as an update of that stat, for the
+	// local user of the last local player controller among the event's objects, on every backend
+	// where the user has an account.
 	void OnGameplayEventTriggered(const FGameplayEvent& GameplayEvent);
 	// Bound to every sequence the queue starts.
 	void AuthenticationSequenceFinished(UOnlineAsyncOperation* InAsyncOp);

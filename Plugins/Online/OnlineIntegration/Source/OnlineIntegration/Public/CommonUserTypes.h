@@ -51,6 +51,33 @@ private:
 	FOnlineCrossplayConfirmationCallback DenyCallback;
 };
 
+// Rows of the data tables the game registers with the user subsystem -------------------------
+
+// A stat's id on the online services.
+struct FOnlineStatDataBase : public FTableRowBase
+{
+	DECLARE_USTRUCT(FOnlineStatDataBase)
+
+	FString StatId;
+};
+
+// A stat fed by one gameplay event: the event's integer payload is sent as the stat's update.
+struct FOnlineStatData : public FOnlineStatDataBase
+{
+	DECLARE_USTRUCT(FOnlineStatData)
+
+	FGameplayTag GameplayEvent;
+};
+
+// A stat counting how many of the listed stats are positive. The tags are the gameplay events
+// of those stats, so their table must be registered first.
+struct FOnlineStatDataAggregated : public FOnlineStatDataBase
+{
+	DECLARE_USTRUCT(FOnlineStatDataAggregated)
+
+	TArray<FGameplayTag> AggregatedStatList;
+};
+
 // An activity started or ended by a gameplay event.
 struct FOnlineActivityData : public FTableRowBase
 {
@@ -59,6 +86,22 @@ struct FOnlineActivityData : public FTableRowBase
 	FString ActivityId;
 	FGameplayTag ActivityToEndAfterThis;
 	FGameplayTag ActivityToStartAfterThis;
+};
+
+struct FOnlineActivityDataRow : public FTableRowBase
+{
+	DECLARE_USTRUCT(FOnlineActivityDataRow)
+
+	FGameplayTag GameplayEvent;
+	FOnlineActivityData Data;
+};
+
+struct FOnlineStatToActivityRow : public FTableRowBase
+{
+	DECLARE_USTRUCT(FOnlineStatToActivityRow)
+
+	FGameplayTag StatTag;
+	FGameplayTag ActivityTag;
 };
 
 // A stat whose value is computed from other stats.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Async/Future.h"
 #include "GenericPlatform/InputDeviceId.h"
 #include "GenericPlatform/PlatformUserId.h"
 #include "MVVMViewModelBase.h"
@@ -139,11 +140,36 @@ public:
 
 	// Starts the blocked-users query of that backend (and its relationship subscription).
 	void QueryBlocked(UOnlineIntegrationBackend* Backend);
-	// Queries one privilege of the primary account; the answer goes into OutResult and to the
-	// delegate. True when a query was started or none is needed.
+	// Privileges -----------------------------------------------------------------------------
+
+	// Queries one privilege of the primary account (logged in or not); when the answer arrives it
+	// goes into OutResult and to the delegate (0x100, GenericFailure, when the query fails). An
+	// answer arriving after this user is gone is dropped, so OutResult must live as long as the
+	// user or until the answer. True when a query was started, or when the account belongs to no
+	// real services (the delegate then gets NetworkConnectionUnavailable at once and OutResult
+	// stays as it was). False without an online user or primary link, and when the services
+	// have no privileges interface (the delegate then gets NoFailures at once).
 	bool RetrievePrivileges(TOptional<UE::Online::EPrivilegeResults>& OutResult, UE::Online::EUserPrivileges Privilege, FOnLocalUserPrivilegeRetrieved OnRetrieved = FOnLocalUserPrivilegeRetrieved()) const;
-	// Refreshes the cross-play, content and text-chat caches; bound to application reactivation.
+	// Refreshes the content, cross-play and text-chat caches; bound to application reactivation.
 	void UpdateCrossplayUGCPrivileges();
+	// UpdateCrossplayUGCPrivileges, then the online-play cache.
+	void UpdatePrivileges();
+	// The cached answer of CanPlayOnline, CanCommunicateViaTextOnline, CanUseUserGeneratedContent
+	// or CanUseCrossPlay; false, leaving OutResult as it was, before the first answer. Any other
+	// privilege is refused with an Error.
+	bool GetPrivilegeResult(UE::Online::EPrivilegeResults& OutResult, UE::Online::EUserPrivileges Privilege) const;
+	// The privilege on that backend: NetworkConnectionUnavailable at once while the backend is not
+	// connected, UserNotLoggedIn at once while this user is not logged in there, Available when
+	// the services have no privileges interface, PlatformFailure when the query fails.
+	TFuture<ECommonUserPrivilegeResult> FetchPrivilegeResultForBackend(UOnlineIntegrationBackend* Backend, ECommonUserPrivilege Privilege) const;
+	// PCR_NoPrivilege exactly when the title file switched cross-play off.
+	void UserCanCrossPlay(EPrivilegeCheckResult& privilegeResult) const;
+	// These always answer PCR_HasPrivilege.
+	void UserCanSeeUGC(EPrivilegeCheckResult& privilegeResult) const;
+	void UserHasNoTextCommunicationRestrictions(EPrivilegeCheckResult& privilegeResult) const;
+	void UserHasPrivilegeGeneric(UE::Online::EUserPrivileges Privilege, EPrivilegeCheckResult& privilegeResult) const;
+	// The observer of the first tracked definition that is this one; null when none is.
+	UOnlinePrivilegeObserver* GetPrivilegeObserverForSession(const USessionDefinition* SessionDefinition) const;
 
 	// Friends and blocked users --------------------------------------------------------------
 	FOnQueryBlockedAllCompleted OnQueryBlockedAllCompleted;

@@ -753,3 +753,72 @@ TEST_F(CommonUserSubsystemQueue, ShutdownCancelsTheRunningAndTheQueuedSequencesO
 	EXPECT_EQ(Cloud.ReleaseHeldCalls(), 1);
 	EXPECT_EQ(Finishes[0], 1);
 }
+
+// Privilege vocabulary -----------------------------------------------------------------------
+
+TEST(CommonUserPrivileges, FlagsMapToTheFirstMatchingResult)
+{
+	struct FCase
+	{
+		uint32 Flags;
+		ECommonUserPrivilegeResult Expected;
+	};
+	const FCase Cases[] = {
+		{0x000, ECommonUserPrivilegeResult::Available},
+		{0x024, ECommonUserPrivilegeResult::UserNotLoggedIn},
+		{0x010, ECommonUserPrivilegeResult::UserNotLoggedIn},
+		{0x003, ECommonUserPrivilegeResult::VersionOutdated},
+		{0x404, ECommonUserPrivilegeResult::AgeRestricted},
+		{0x408, ECommonUserPrivilegeResult::AccountTypeRestricted},
+		{0x440, ECommonUserPrivilegeResult::NetworkConnectionUnavailable},
+		{0x200, ECommonUserPrivilegeResult::AccountUseRestricted},
+		{0x080, ECommonUserPrivilegeResult::AccountUseRestricted},
+		{0x100, ECommonUserPrivilegeResult::PlatformFailure},
+		{0x800, ECommonUserPrivilegeResult::PlatformFailure},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Flags);
+		for (EUserPrivileges Privilege : {EUserPrivileges::CanPlay, EUserPrivileges::CanUseCrossPlay})
+		{
+			EXPECT_EQ(UCommonUserSubsystem::ConvertOnlineServicesPrivilegeResult(Privilege, static_cast<EPrivilegeResults>(Case.Flags)), Case.Expected);
+		}
+	}
+
+	EXPECT_EQ(UCommonUserSubsystem::ConvertOnlineServicesPrivilege(ECommonUserPrivilege::Invalid_Count), EUserPrivileges::CanPlay);
+	EXPECT_EQ(UCommonUserSubsystem::ConvertOnlineServicesPrivilege(ECommonUserPrivilege::CanUseCrossPlay), EUserPrivileges::CanUseCrossPlay);
+	EXPECT_EQ(UCommonUserSubsystem::ConvertOnlineServicesPrivilege(EUserPrivileges::CanCommunicateViaTextOnline), ECommonUserPrivilege::CanCommunicateViaTextOnline);
+	EXPECT_EQ(UCommonUserSubsystem::ConvertOnlineServicesPrivilege(static_cast<EUserPrivileges>(6)), ECommonUserPrivilege::Invalid_Count);
+	EXPECT_EQ(UCommonUserSubsystem::ConvertOnlineServicesPrivilege(static_cast<EUserPrivileges>(200)), ECommonUserPrivilege::Invalid_Count);
+}
+
+TEST_F(CommonUserSubsystem, PrivilegeTextsAreLocalizedUnderCommonUser)
+{
+	StartWithBackends({"Epic"});
+	struct FCase
+	{
+		uint8 Result;
+		const char* Key;
+		const char* Source;
+	};
+	const FCase Results[] = {
+		{0, "ResultUnknown", "Unknown if the user is allowed"},
+		{4, "VersionOutdated", "The game or hardware needs to be updated"},
+		{6, "ResultAgeRestricted", "This age restricted account is not allowed"},
+		{9, "ResultPlatformFailure", "Not allowed"},
+		{3, "ResultInvalid", ""},
+		{10, "ResultInvalid", ""},
+	};
+	for (const FCase& Case : Results)
+	{
+		SCOPED_TRACE(Case.Key);
+		const FText Text = Users()->GetPrivilegeResultDescription(static_cast<ECommonUserPrivilegeResult>(Case.Result));
+		EXPECT_EQ(Text.GetNamespace(), FString("CommonUser"));
+		EXPECT_TRUE(Text.GetKey().Equals(FString(Case.Key), ESearchCase::CaseSensitive));
+		EXPECT_TRUE(Text.ToString().Equals(FString(Case.Source), ESearchCase::CaseSensitive));
+	}
+	EXPECT_TRUE(Users()->GetPrivilegeDescription(ECommonUserPrivilege::CanUseCrossPlay).ToString().Equals(FString("play with other platforms"), ESearchCase::CaseSensitive));
+	const FText Invalid = Users()->GetPrivilegeDescription(ECommonUserPrivilege::Invalid_Count);
+	EXPECT_TRUE(Invalid.GetKey().Equals(FString("PrivilegeInvalid"), ESearchCase::CaseSensitive));
+	EXPECT_TRUE(Invalid.IsEmpty());
+}

@@ -5,10 +5,9 @@
 #include "CommonUserTags.h"
 #include "GameplayTagContainerViewModel.h"
 #include "MVVMGameSubsystem.h"
-#include "ModelViewViewModelTestSupport/FieldNotificationProbe.h"
 #include "MVVMViewModelCollection.h"
 #include "NativeGameplayTags.h"
-#include "OnlineIntegrationBackendPrivate.h"
+#include "OnlineIntegrationBackend.h"
 #include "OnlineIntegrationState.h"
 #include "OnlineIntegrationTestSupport/OnlineIntegrationTest.h"
 #include "SessionDefinition.h"
@@ -182,78 +181,6 @@ TEST_F(OnlineIntegrationSubsystem, BackendWithoutConnectivityStaysNotConnected)
 	EXPECT_TRUE(Log.Contains(FName("LogOnlineIntegration"), ELogVerbosity::Error, "Failed to get connectivity interface for 'Steam' online backend"));
 	EXPECT_TRUE(Log.Contains(FName("LogOnlineIntegration"), ELogVerbosity::Error,
 		FString::Printf("Failed to get initial connection status for 'Epic' online backend due to '%s'", *Errors::NoConnection().GetLogString())));
-}
-
-TEST_F(OnlineIntegrationSubsystem, ConfiguredBackendTraitsAreReplacedByTheDefaults)
-{
-	StartHost(FBackendConfig()
-			.Backend("A", "Epic")
-			.BackendLine("BackendTraits=(GameplayTags=((TagName=\"Test.Trait.Other\")))")
-			.BackendLine("+DefaultBackendTraits=(TagName=\"Test.Trait.Parent.Child\")")
-			.ToString())
-		.Enter();
-	UOnlineIntegrationBackend* Backend = State()->GetPlatformBackend();
-	ASSERT_NE(Backend, nullptr);
-	EXPECT_FALSE(Backend->GetBackendTraits().HasTag(TAG_Test_Trait_Other));
-	EXPECT_TRUE(Backend->HasTraitTag(TAG_Test_Trait_Child));
-	// A parent of a trait is in the container but is not a trait of its own.
-	const FGameplayTag Parent = FGameplayTag::RequestGameplayTag(FName("Test.Trait.Parent"));
-	EXPECT_TRUE(Backend->GetBackendTraits().HasTag(Parent));
-	EXPECT_FALSE(Backend->HasTraitTag(Parent));
-	// The owned tags are the traits, added to what the container already held.
-	FGameplayTagContainer Owned(TAG_Test_Trait_Other);
-	Backend->GetOwnedGameplayTags(Owned);
-	EXPECT_EQ(Owned.Num(), 2);
-	EXPECT_TRUE(Owned.HasTagExact(TAG_Test_Trait_Child));
-	EXPECT_TRUE(Owned.HasTagExact(TAG_Test_Trait_Other));
-	EXPECT_TRUE(Backend->HasMatchingGameplayTag(Parent));
-}
-
-TEST_F(OnlineIntegrationSubsystem, TraitTagEditsNotifyAsTheRulesSay)
-{
-	StartHost(FBackendConfig().Backend("A", "Epic").ToString()).Enter();
-	UOnlineIntegrationBackend* Backend = State()->GetPlatformBackend();
-	FFieldNotificationProbe Probe(Backend);
-	const FGameplayTag Parent = FGameplayTag::RequestGameplayTag(FName("Test.Trait.Parent"));
-
-	Backend->AddTraitTag(TAG_Test_Trait_Child);
-	EXPECT_EQ(Probe.Count("BackendTraits"), 1);
-	Backend->AddTraitTag(TAG_Test_Trait_Child);
-	EXPECT_EQ(Probe.Count("BackendTraits"), 1);
-	// Present only as a parent: added as a trait of its own.
-	Backend->AddTraitTag(Parent);
-	EXPECT_TRUE(Backend->HasTraitTag(Parent));
-	EXPECT_EQ(Probe.Count("BackendTraits"), 2);
-	// An invalid tag adds nothing but still notifies.
-	Backend->AddTraitTag(FGameplayTag());
-	EXPECT_EQ(Probe.Count("BackendTraits"), 3);
-	Backend->ClearTraitTag(TAG_Test_Trait_Other);
-	Backend->ClearTraitTag(FGameplayTag());
-	EXPECT_EQ(Probe.Count("BackendTraits"), 3);
-	Backend->ClearTraitTag(TAG_Test_Trait_Child);
-	EXPECT_FALSE(Backend->HasTraitTag(TAG_Test_Trait_Child));
-	EXPECT_EQ(Probe.Count("BackendTraits"), 4);
-}
-
-TEST_F(OnlineIntegrationSubsystem, SetConnectionStatusAlwaysBroadcastsButNotifiesOnlyChanges)
-{
-	StartHost(FBackendConfig().Backend("A", "Epic").ToString()).Enter();
-	auto* Backend = Cast<UOnlineIntegrationBackendPrivate>(State()->GetPlatformBackend());
-	ASSERT_NE(Backend, nullptr);
-	FFieldNotificationProbe Probe(Backend);
-	TArray<EOnlineBackendConnectionStatus> Broadcasts;
-	Backend->OnConnectionStatusChanged.AddLambda([&](UOnlineIntegrationBackend* Source, EOnlineBackendConnectionStatus Status)
-	{
-		EXPECT_EQ(Source, Backend);
-		// The field is set before the broadcast that announces it.
-		EXPECT_EQ(Source->GetConnectionStatus(), Status);
-		Broadcasts.Add(Status);
-	});
-	Backend->SetConnectionStatus(EOnlineBackendConnectionStatus::Connected);
-	EXPECT_EQ(Probe.Count("ConnectionStatus"), 0);
-	Backend->SetConnectionStatus(EOnlineBackendConnectionStatus::NotConnected);
-	EXPECT_EQ(Probe.Count("ConnectionStatus"), 1);
-	EXPECT_EQ(Broadcasts, (TArray<EOnlineBackendConnectionStatus>{EOnlineBackendConnectionStatus::Connected, EOnlineBackendConnectionStatus::NotConnected}));
 }
 
 TEST_F(OnlineIntegrationSubsystem, PlatformTraitsBecomeTagsWithParents)

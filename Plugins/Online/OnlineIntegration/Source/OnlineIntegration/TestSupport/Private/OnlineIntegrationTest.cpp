@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
 FOnlineIntegrationTest::FOnlineIntegrationTest()
 	: Cloud(Online.GetCloud())
@@ -93,22 +92,14 @@ FTestProcess* FOnlineIntegrationTest::FindProcess(const FString& Name) const
 FTestProcess& FOnlineIntegrationTest::Host() const
 {
 	FTestProcess* Found = FindProcess(FString("Host"));
-	if (!Found)
-	{
-		ADD_FAILURE() << "no host is running";
-		std::abort();
-	}
+	checkf(Found, "no host is running");
 	return *Found;
 }
 
 FTestProcess& FOnlineIntegrationTest::Client(int32 Number) const
 {
 	FTestProcess* Found = FindProcess(FString::Printf("Client%d", Number));
-	if (!Found)
-	{
-		ADD_FAILURE() << "no client " << Number << " is running";
-		std::abort();
-	}
+	checkf(Found, "no client of that number is running");
 	return *Found;
 }
 

@@ -41,9 +41,9 @@ protected:
 	// Lets go of what the process kept, leaves it if entered and shuts it down; the handle goes.
 	void StopProcess(FTestProcess& Process);
 
-	// The running host; the test fails (and this aborts) without one.
+	// The running host; an assertion stops the run without one.
 	FTestProcess& Host() const;
-	// Client<Number>, counted from 1; the test fails without one.
+	// Client<Number>, counted from 1; an assertion stops the run without one.
 	FTestProcess& Client(int32 Number) const;
 	FTestProcess* FindProcess(const FString& Name) const;
 
