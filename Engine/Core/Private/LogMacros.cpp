@@ -61,6 +61,12 @@ void FLog::Write(const FLogCategoryBase& Category, ELogVerbosity::Type Verbosity
 	}
 }
 
+bool FLog::IsReceived(ELogVerbosity::Type Verbosity)
+{
+	const FLogState& S = State();
+	return Verbosity <= S.ConsoleVerbosity || S.Capture != nullptr || Verbosity == ELogVerbosity::Fatal;
+}
+
 void FLog::SetConsoleVerbosity(ELogVerbosity::Type Verbosity)
 {
 	State().ConsoleVerbosity = Verbosity;

@@ -1,17 +1,13 @@
 #include "Misc/ProcessContext.h"
 
-namespace
-{
-	FProcessContext*& CurrentProcess()
-	{
-		static FProcessContext* Current = nullptr;
-		return Current;
-	}
+FProcessContext* FProcessContext::CurrentProcess = nullptr;
 
-	FProcessContext& DefaultProcess()
+namespace UE::Core::Private
+{
+	uint32 NextProcessGlobalSlot()
 	{
-		static FProcessContext Default("Default");
-		return Default;
+		static uint32 LastSlot = 0;
+		return ++LastSlot;
 	}
 }
 
@@ -25,10 +21,19 @@ FProcessContext::~FProcessContext()
 	Shutdown();
 }
 
-FProcessContext& FProcessContext::Current()
+FProcessContext& FProcessContext::DefaultProcess()
 {
-	FProcessContext* Current = CurrentProcess();
-	return Current ? *Current : DefaultProcess();
+	static FProcessContext Default("Default");
+	return Default;
+}
+
+void FProcessContext::SetSlot(uint32 Slot, void* Value)
+{
+	if (Slots.size() <= Slot)
+	{
+		Slots.resize(Slot + 1, nullptr);
+	}
+	Slots[Slot] = Value;
 }
 
 void FProcessContext::Shutdown()
@@ -40,25 +45,22 @@ void FProcessContext::Shutdown()
 	{
 		std::unique_ptr<FHolderBase> Last = std::move(Globals.back());
 		Globals.pop_back();
-		for (auto It = Index.begin(); It != Index.end(); ++It)
+		// Out of its slot first: while it goes, the process no longer finds it.
+		if (Last->Slot < Slots.size())
 		{
-			if (It->second == Globals.size())
-			{
-				Index.erase(It);
-				break;
-			}
+			Slots[Last->Slot] = nullptr;
 		}
 		Last.reset();
 	}
 	bShuttingDown = false;
 }
 
-FProcessScope::FProcessScope(FProcessContext& Process) : Previous(CurrentProcess())
+FProcessScope::FProcessScope(FProcessContext& Process) : Previous(FProcessContext::CurrentProcess)
 {
-	CurrentProcess() = &Process;
+	FProcessContext::CurrentProcess = &Process;
 }
 
 FProcessScope::~FProcessScope()
 {
-	CurrentProcess() = Previous;
+	FProcessContext::CurrentProcess = Previous;
 }

@@ -30,14 +30,20 @@ namespace
 
 FString FString::Printf(const char* Format, ...)
 {
+	// Most lines fit the stack buffer and are formatted once; longer ones a second time, sized.
+	char Buffer[512];
 	va_list Args;
 	va_start(Args, Format);
 	va_list Copy;
 	va_copy(Copy, Args);
-	const int Needed = std::vsnprintf(nullptr, 0, Format, Copy);
+	const int Needed = std::vsnprintf(Buffer, sizeof(Buffer), Format, Copy);
 	va_end(Copy);
 	std::string Out;
-	if (Needed > 0)
+	if (Needed > 0 && static_cast<size_t>(Needed) < sizeof(Buffer))
+	{
+		Out.assign(Buffer, static_cast<size_t>(Needed));
+	}
+	else if (Needed > 0)
 	{
 		Out.resize(static_cast<size_t>(Needed));
 		std::vsnprintf(Out.data(), Out.size() + 1, Format, Args);

@@ -10,52 +10,63 @@ FTSTicker& FTSTicker::GetCoreTicker()
 FTSTicker::FDelegateHandle FTSTicker::AddTicker(FTickerDelegate Delegate, float DelaySeconds)
 {
 	FDelegateHandle Handle{++NextId};
-	Entries.push_back(FEntry{Handle.Id, std::move(Delegate), DelaySeconds, 0.0f, false});
+	Entries.push_back(std::make_unique<FEntry>(FEntry{Handle.Id, std::move(Delegate), DelaySeconds, 0.0f, false}));
 	return Handle;
 }
 
 void FTSTicker::RemoveTicker(FDelegateHandle Handle)
 {
-	for (FEntry& Entry : Entries)
+	for (const std::unique_ptr<FEntry>& Entry : Entries)
 	{
-		if (Entry.Id == Handle.Id)
+		if (Entry->Id == Handle.Id)
 		{
-			Entry.bRemoved = true;
+			Entry->bRemoved = true;
+			bHasRemoved = true;
 		}
+	}
+	if (TickDepth == 0)
+	{
+		std::erase_if(Entries, [](const std::unique_ptr<FEntry>& Entry) { return Entry->bRemoved; });
+		bHasRemoved = false;
 	}
 }
 
 void FTSTicker::Tick(float DeltaSeconds)
 {
+	++TickDepth;
 	const size_t Count = Entries.size();
 	for (size_t Index = 0; Index < Count; ++Index)
 	{
-		if (Entries[Index].bRemoved)
+		FEntry& Entry = *Entries[Index];
+		if (Entry.bRemoved)
 		{
 			continue;
 		}
-		Entries[Index].Elapsed += DeltaSeconds;
-		if (Entries[Index].Elapsed < Entries[Index].Delay)
+		Entry.Elapsed += DeltaSeconds;
+		if (Entry.Elapsed < Entry.Delay)
 		{
 			continue;
 		}
-		Entries[Index].Elapsed = 0.0f;
-		// Copy: the callback may add tickers and move the array.
-		const FTickerDelegate Delegate = Entries[Index].Delegate;
-		if (!Delegate.IsBound() || !Delegate.Execute(DeltaSeconds))
+		Entry.Elapsed = 0.0f;
+		if (!Entry.Delegate.IsBound() || !Entry.Delegate.Execute(DeltaSeconds))
 		{
-			Entries[Index].bRemoved = true;
+			Entry.bRemoved = true;
+			bHasRemoved = true;
 		}
 	}
-	std::erase_if(Entries, [](const FEntry& Entry) { return Entry.bRemoved; });
+	if (--TickDepth == 0 && bHasRemoved)
+	{
+		std::erase_if(Entries, [](const std::unique_ptr<FEntry>& Entry) { return Entry->bRemoved; });
+		bHasRemoved = false;
+	}
 }
 
 int32 FTSTicker::NumTickers() const
 {
 	int32 N = 0;
-	for (const FEntry& Entry : Entries)
+	for (const std::unique_ptr<FEntry>& Entry : Entries)
 	{
-		N += Entry.bRemoved ? 0 : 1;
+		N += Entry->bRemoved ? 0 : 1;
 	}
 	return N;
 }

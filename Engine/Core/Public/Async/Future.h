@@ -75,8 +75,8 @@ template <typename T>
 class TFutureBase
 {
 public:
-	bool IsValid() const { return State != nullptr; }
-	bool IsReady() const { return State && State->Value.has_value(); }
+	bool IsValid() const { return State != nullptr || Inline.has_value(); }
+	bool IsReady() const { return Inline.has_value() || (State && State->Value.has_value()); }
 	// True once the promise was destroyed without a value; such a future never becomes ready.
 	bool IsBroken() const { return State && State->bBroken; }
 
@@ -98,15 +98,48 @@ public:
 
 protected:
 	using FState = UE::Core::Private::TFutureState<T>;
+	using FStored = UE::Core::Private::TStored<T>;
+	struct FInlineTag {};
 	TFutureBase() = default;
+	TFutureBase(const TFutureBase&) = default;
+	TFutureBase& operator=(const TFutureBase&) = default;
+	// A moved-from future is invalid, whichever way it held its value.
+	TFutureBase(TFutureBase&& Other) noexcept : State(std::move(Other.State)), Inline(std::move(Other.Inline)) { Other.Inline.reset(); }
+	TFutureBase& operator=(TFutureBase&& Other) noexcept
+	{
+		if (this != &Other)
+		{
+			State = std::move(Other.State);
+			Inline = std::move(Other.Inline);
+			Other.Inline.reset();
+		}
+		return *this;
+	}
 	explicit TFutureBase(std::shared_ptr<FState> InState) : State(std::move(InState)) {}
+	template <typename... ArgTypes>
+	explicit TFutureBase(FInlineTag, ArgTypes&&... Args) { Inline.emplace(std::forward<ArgTypes>(Args)...); }
+
+	const FStored& GetValue() const { return Inline.has_value() ? *Inline : *State->Value; }
+	// A future made ready gets its shared state only when something continues from it or shares it.
+	void EnsureState()
+	{
+		if (Inline.has_value())
+		{
+			State = std::make_shared<FState>();
+			State->Value.emplace(std::move(*Inline));
+			Inline.reset();
+		}
+	}
 
 	template <typename ResultType, typename F>
 	TFuture<ResultType> ChainImpl(F&& Body);
 
 	std::shared_ptr<FState> State;
+	// The value of a future made ready, without a state of its own.
+	std::optional<FStored> Inline;
 	template <typename> friend class TFuture;
 	template <typename> friend class TSharedFuture;
+	template <typename U, typename... ArgTypes> friend TFuture<U> MakeFulfilledFuture(ArgTypes&&... Args);
 };
 
 template <typename T>
@@ -182,17 +215,31 @@ public:
 	const UE::Core::Private::TStored<T>& Get() const
 	{
 		check(this->IsReady());
-		return *this->State->Value;
+		return this->GetValue();
 	}
 	UE::Core::Private::TStored<T> Consume()
 	{
 		check(this->IsReady());
+		if (this->Inline.has_value())
+		{
+			UE::Core::Private::TStored<T> Out = std::move(*this->Inline);
+			this->Inline.reset();
+			return Out;
+		}
 		UE::Core::Private::TStored<T> Out = std::move(*this->State->Value);
 		this->State.reset();
 		return Out;
 	}
-	void Reset() { this->State.reset(); }
-	TSharedFuture<T> Share() { return TSharedFuture<T>(std::move(this->State)); }
+	void Reset()
+	{
+		this->State.reset();
+		this->Inline.reset();
+	}
+	TSharedFuture<T> Share()
+	{
+		this->EnsureState();
+		return TSharedFuture<T>(std::move(this->State));
+	}
 
 	// Continuation given the ready future; returns the future of its result.
 	template <typename F>
@@ -207,9 +254,12 @@ public:
 
 private:
 	explicit TFuture(std::shared_ptr<FState> InState) : Base(std::move(InState)) {}
+	template <typename... ArgTypes>
+	explicit TFuture(typename Base::FInlineTag Tag, ArgTypes&&... Args) : Base(Tag, std::forward<ArgTypes>(Args)...) {}
 	template <typename> friend class TPromise;
 	template <typename> friend class TFutureBase;
 	template <typename> friend class TSharedFuture;
+	template <typename U, typename... ArgTypes> friend TFuture<U> MakeFulfilledFuture(ArgTypes&&... Args);
 };
 
 // A future that several holders may read and continue from.
@@ -224,7 +274,7 @@ public:
 	const UE::Core::Private::TStored<T>& Get() const
 	{
 		check(this->IsReady());
-		return *this->State->Value;
+		return this->GetValue();
 	}
 
 private:
@@ -236,6 +286,7 @@ template <typename T>
 template <typename ResultType, typename F>
 TFuture<ResultType> TFutureBase<T>::ChainImpl(F&& Body)
 {
+	EnsureState();
 	check(State);
 	auto Promise = std::make_shared<TPromise<ResultType>>();
 	TFuture<ResultType> Result = Promise->GetFuture();
@@ -266,10 +317,11 @@ TPromise<T> MakeFulfilledPromise(ArgTypes&&... Args)
 	return Promise;
 }
 
+// Ready at once, and without a shared state until something continues from it.
 template <typename T, typename... ArgTypes>
 TFuture<T> MakeFulfilledFuture(ArgTypes&&... Args)
 {
-	return MakeFulfilledPromise<T>(std::forward<ArgTypes>(Args)...).GetFuture();
+	return TFuture<T>(typename TFuture<T>::FInlineTag(), std::forward<ArgTypes>(Args)...);
 }
 
 // Completes when every future has; the results keep the order of the input. Completes at once

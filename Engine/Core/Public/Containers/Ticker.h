@@ -3,6 +3,7 @@
 #include "Delegates/Delegate.h"
 #include "HAL/CoreTypes.h"
 
+#include <memory>
 #include <vector>
 
 // Per-process list of callbacks run once per frame, first thing in the frame (the online
@@ -38,6 +39,10 @@ private:
 		float Elapsed;
 		bool bRemoved;
 	};
-	std::vector<FEntry> Entries;
+	// Entries stay where they are while a tick runs them: a callback may add tickers and grow
+	// the list, and removed entries go only when the outermost tick ends.
+	std::vector<std::unique_ptr<FEntry>> Entries;
 	uint64 NextId = 0;
+	int32 TickDepth = 0;
+	bool bHasRemoved = false;
 };

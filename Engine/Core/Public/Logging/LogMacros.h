@@ -55,6 +55,9 @@ class FLog
 {
 public:
 	static void Write(const FLogCategoryBase& Category, ELogVerbosity::Type Verbosity, FString Message);
+	// Whether a line of that verbosity reaches the console or a capture (a fatal line always
+	// does): UE_LOG formats nothing that nobody would read.
+	static bool IsReceived(ELogVerbosity::Type Verbosity);
 	static void SetConsoleVerbosity(ELogVerbosity::Type Verbosity);
 	static ELogVerbosity::Type GetConsoleVerbosity();
 	// Prefix printed before every console line, for telling simulated processes apart.
@@ -96,7 +99,7 @@ private:
 #define UE_LOG(CategoryName, Verbosity, Format, ...) \
 	do \
 	{ \
-		if (!(CategoryName).IsSuppressed(ELogVerbosity::Verbosity)) \
+		if (!(CategoryName).IsSuppressed(ELogVerbosity::Verbosity) && FLog::IsReceived(ELogVerbosity::Verbosity)) \
 		{ \
 			FLog::Write((CategoryName), ELogVerbosity::Verbosity, FString::Printf(Format, ##__VA_ARGS__)); \
 		} \

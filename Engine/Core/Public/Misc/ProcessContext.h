@@ -4,16 +4,39 @@
 #include "HAL/CoreTypes.h"
 
 #include <memory>
-#include <typeindex>
-#include <unordered_map>
 #include <vector>
+
+namespace UE::Core::Private
+{
+	// Slot numbers of process globals, handed out once per run on first use and never 0.
+	uint32 NextProcessGlobalSlot();
+
+	// The slot of one type of global. A zero-initialised static, numbered on first use, so that
+	// it is ready whatever the order in which statics are initialised.
+	template <typename T>
+	struct TProcessGlobalSlot
+	{
+		static inline uint32 Slot = 0;
+
+		static uint32 Get()
+		{
+			if (Slot == 0) [[unlikely]]
+			{
+				Slot = NextProcessGlobalSlot();
+			}
+			return Slot;
+		}
+	};
+}
 
 // One simulated game process. Everything the engine holds process-wide (objects, configuration,
 // console variables, the command line, the engine object, online services ...) is a global of
 // the current process, so a test can run a host and its clients side by side.
 //
 // Globals are created on first use and destroyed in reverse order of creation when the process
-// ends. Code reaches them through the current process, which FProcessScope switches.
+// ends. Code reaches them through the current process, which FProcessScope switches. Each type
+// of global has a slot number for the run, and each process a direct table of slots: a look-up
+// on the frame's paths is an index, not a hash.
 class FProcessContext
 {
 public:
@@ -23,7 +46,7 @@ public:
 	FProcessContext& operator=(const FProcessContext&) = delete;
 
 	// The process whose code is running now; the run's default process when none was entered.
-	static FProcessContext& Current();
+	static FProcessContext& Current() { return CurrentProcess ? *CurrentProcess : DefaultProcess(); }
 	const FString& GetName() const { return Name; }
 	bool IsShuttingDown() const { return bShuttingDown; }
 
@@ -34,19 +57,17 @@ public:
 		{
 			return *Found;
 		}
-		auto Holder = std::make_unique<THolder<T>>();
-		T& Value = Holder->Value;
-		Index.emplace(std::type_index(typeid(T)), Globals.size());
-		Globals.push_back(std::move(Holder));
-		return Value;
+		return Create<T>();
 	}
 
 	template <typename T>
 	T* Find()
 	{
-		const auto It = Index.find(std::type_index(typeid(T)));
-		return It == Index.end() ? nullptr : &static_cast<THolder<T>*>(Globals[It->second].get())->Value;
+		return static_cast<T*>(FindSlot(UE::Core::Private::TProcessGlobalSlot<T>::Get()));
 	}
+
+	// The global in a slot, or null.
+	void* FindSlot(uint32 Slot) const { return Slot < Slots.size() ? Slots[Slot] : nullptr; }
 
 	// Destroys every global now (last created first); Get recreates on demand afterwards.
 	void Shutdown();
@@ -55,6 +76,7 @@ private:
 	struct FHolderBase
 	{
 		virtual ~FHolderBase() = default;
+		uint32 Slot = 0;
 	};
 	template <typename T>
 	struct THolder final : FHolderBase
@@ -62,9 +84,26 @@ private:
 		T Value;
 	};
 
+	template <typename T>
+	T& Create()
+	{
+		auto Holder = std::make_unique<THolder<T>>();
+		T& Value = Holder->Value;
+		const uint32 Slot = UE::Core::Private::TProcessGlobalSlot<T>::Get();
+		Holder->Slot = Slot;
+		Globals.push_back(std::move(Holder));
+		SetSlot(Slot, &Value);
+		return Value;
+	}
+	void SetSlot(uint32 Slot, void* Value);
+	static FProcessContext& DefaultProcess();
+
+	static FProcessContext* CurrentProcess;
+
 	FString Name;
 	std::vector<std::unique_ptr<FHolderBase>> Globals;
-	std::unordered_map<std::type_index, size_t> Index;
+	// Indexed by slot number; null where this process has no such global.
+	std::vector<void*> Slots;
 	bool bShuttingDown = false;
 	friend class FProcessScope;
 };
@@ -84,15 +123,16 @@ private:
 
 namespace UE::Core::Private
 {
-	// Per-process storage of every TProcessGlobal, keyed by the global's address.
+	// Per-process storage of every TProcessGlobal, indexed by the global's slot number. The
+	// values go together, last created first, when this holder goes.
 	struct FProcessGlobalSlots
 	{
-		std::unordered_map<const void*, std::shared_ptr<void>> Slots;
+		std::vector<std::shared_ptr<void>> BySlot;
 		std::vector<std::shared_ptr<void>> Order;
 		~FProcessGlobalSlots()
 		{
 			// Drop the look-up references first so that Order alone decides: last created, first destroyed.
-			Slots.clear();
+			BySlot.clear();
 			while (!Order.empty())
 			{
 				Order.pop_back();
@@ -114,15 +154,27 @@ public:
 	T& Get() const
 	{
 		auto& Slots = FProcessContext::Current().Get<UE::Core::Private::FProcessGlobalSlots>();
-		auto It = Slots.Slots.find(this);
-		if (It == Slots.Slots.end())
+		if (Slot == 0) [[unlikely]]
 		{
-			std::shared_ptr<void> Value = std::make_shared<T>();
-			Slots.Order.push_back(Value);
-			It = Slots.Slots.emplace(this, std::move(Value)).first;
+			Slot = UE::Core::Private::NextProcessGlobalSlot();
 		}
-		return *static_cast<T*>(It->second.get());
+		if (Slot < Slots.BySlot.size() && Slots.BySlot[Slot]) [[likely]]
+		{
+			return *static_cast<T*>(Slots.BySlot[Slot].get());
+		}
+		std::shared_ptr<void> Value = std::make_shared<T>();
+		Slots.Order.push_back(Value);
+		if (Slots.BySlot.size() <= Slot)
+		{
+			Slots.BySlot.resize(Slot + 1);
+		}
+		Slots.BySlot[Slot] = std::move(Value);
+		return *static_cast<T*>(Slots.BySlot[Slot].get());
 	}
 	T* operator->() const { return &Get(); }
 	T& operator*() const { return Get(); }
+
+private:
+	// Numbered on first use; zero-initialised before any static is constructed.
+	mutable uint32 Slot = 0;
 };

@@ -5,8 +5,11 @@
 
 class ULocalUserInfo;
 
-// (the user about to travel, the travel URL's options by name): listeners may add options.
-DECLARE_MULTICAST_DELEGATE_TwoParams(FOnJustAboutToTravel, ULocalUserInfo*, TMap<FString, FString>&);
+// The travel URL's options by name.
+using FTravelOptions = TMap<FString, FString>;
+
+// (the user about to travel, the travel URL's options): listeners may add options.
+DECLARE_MULTICAST_DELEGATE_TwoParams(FOnJustAboutToTravel, ULocalUserInfo*, FTravelOptions&);
 
 // Process-wide delegates of the session side.
 struct FSessionDelegates

@@ -11,6 +11,7 @@
 #include "Online/OnlineIdRegistry.h"
 #include "OnlineIntegrationBackend.h"
 #include "OnlineSessionBackendLinkPrivate.h"
+#include "SessionDelegates.h"
 #include "SessionInformationPrivate.h"
 #include "OnlineIntegrationTestSupport/SessionTest.h"
 
@@ -189,4 +190,26 @@ TEST_F(FCommonSessionSubsystemTest, AttributeGettersAnswerTheTypesDefaultUnlessT
 	EXPECT_EQ(Sessions()->GetStringAttributeFromSession(FCommonSession(Backend("Steam"), Session.GetSessionId()), FName("Map")).ToStdString(), "");
 	EXPECT_EQ(Sessions()->GetIntAttributeFromSession(FCommonSession(nullptr, Session.GetSessionId()), FName("Round")), 0);
 	EXPECT_FALSE(Sessions()->GetBoolAttributeFromSession(FCommonSession(Backend("Epic"), FOnlineIdRegistryRegistry::Get().FindOrAddSessionId(EOnlineServices::Epic, 99)), FName("Ranked")));
+}
+
+TEST_F(FCommonSessionSubsystemTest, TravelListenersOfOneProcessAddOptionsForItsUsersOnly)
+{
+	FTestProcess& Host = StartHost(FBackendConfig::ForProviders({"Epic"}));
+	FTestProcess& Client = StartClient(FBackendConfig::ForProviders({"Epic"}));
+	Host.Enter();
+	ULocalUserInfo* Traveller = nullptr;
+	FSessionDelegates::OnJustAboutToTravel->AddLambda([&Traveller](ULocalUserInfo* User, TMap<FString, FString>& Options)
+	{
+		Traveller = User;
+		Options.Add(FString("team"), FString("red"));
+	});
+	ULocalUserInfo* User = Host.InitializeUser(0, 0);
+	TMap<FString, FString> Options{{FString("listen"), FString()}};
+	FSessionDelegates::OnJustAboutToTravel->Broadcast(User, Options);
+	EXPECT_EQ(Traveller, User);
+	EXPECT_EQ(Options.FindRef(FString("team")).ToStdString(), "red");
+	EXPECT_EQ(Options.Num(), 2);
+
+	FProcessScope InClient = Client.Scope();
+	EXPECT_FALSE(FSessionDelegates::OnJustAboutToTravel->IsBound());
 }

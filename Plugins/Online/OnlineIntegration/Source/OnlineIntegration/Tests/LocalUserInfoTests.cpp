@@ -371,7 +371,10 @@ TEST_F(LocalUserInfo, ConstructionQueriesPrivilegesAndListensForReactivation)
 	EXPECT_EQ(Log.Count("Query UGC Privileges from ULocalUserInfo Constructor.."), 1);
 	EXPECT_TRUE(Log.Contains(FName("LogCommonUser"), ELogVerbosity::Log, "Query UGC Privileges from ULocalUserInfo Constructor.."));
 	EXPECT_TRUE(FCoreDelegates::ApplicationHasReactivatedDelegate->IsBoundToObject(User));
+	// Reactivation refreshes the user's privilege caches, once.
+	const int32 PollsBefore = Log.Count("Polling Privileges in Update UGC Privileges");
 	FCoreDelegates::ApplicationHasReactivatedDelegate->Broadcast();
+	EXPECT_EQ(Log.Count("Polling Privileges in Update UGC Privileges"), PollsBefore + 1);
 
 	ASSERT_NE(User->GetOnlineUserInfo(), nullptr);
 	EXPECT_EQ(User->GetOnlineUserInfo()->GetFName(), FName("OnlineUserInfo"));

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Online/CoreOnline.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+namespace UE::Online
+{
+	class FOnlineCloud;
+}
+
+// What the benchmarks share: heap counting, timing two bodies side by side, the plain hash map
+// every figure is measured against, and the run's online cloud.
+namespace OnlineBenchmarks
+{
+	// Live heap bytes as requested, and as glibc's allocator would hold them (chunk sizes).
+	int64 LiveRequestedBytes();
+	int64 LiveAllocatorBytes();
+
+	// Nanoseconds per call of Body over Calls calls.
+	template <typename BodyType>
+	double TimePerCall(int64 Calls, BodyType&& Body)
+	{
+		using FClock = std::chrono::steady_clock;
+		const FClock::time_point Start = FClock::now();
+		for (int64 Call = 0; Call < Calls; ++Call)
+		{
+			Body(Call);
+		}
+		const std::chrono::duration<double, std::nano> Elapsed = FClock::now() - Start;
+		return Elapsed.count() / static_cast<double>(Calls);
+	}
+
+	double Median(std::vector<double> Values);
+
+	// Two figures measured in one run: each repetition times A, then B, and their ratio; the
+	// medians of the repetitions are what counts (the machine is shared and its speed moves).
+	struct FPair
+	{
+		std::vector<double> ANs;
+		std::vector<double> BNs;
+		std::vector<double> Ratios;
+
+		void Add(double A, double B)
+		{
+			ANs.push_back(A);
+			BNs.push_back(B);
+			Ratios.push_back(B > 0.0 ? A / B : 0.0);
+		}
+		// Counters <AName>Ns, <BName>Ns and <RatioName> (A over B), medians of the repetitions.
+		void Report(benchmark::State& State, const char* AName, const char* BName, const char* RatioName = "Ratio") const;
+	};
+
+	constexpr int32 Repetitions = 7;
+
+	// One std::unordered_map look-up of a map of that many account ids, built on its own so that
+	// its nodes lie together as a plain map's would.
+	class FBaselineMap
+	{
+	public:
+		explicit FBaselineMap(int32 NumIds);
+		// Nanoseconds per look-up, cycling over the ids.
+		double TimeLookups(int64 Calls);
+
+	private:
+		struct FHash
+		{
+			size_t operator()(const UE::Online::FAccountId& Id) const { return GetTypeHash(Id); }
+		};
+		TArray<UE::Online::FAccountId> Ids;
+		std::vector<int64> Values;
+		std::unordered_map<UE::Online::FAccountId, const int64*, FHash> Map;
+	};
+
+	// The map of 10,000 ids the frame and the sign-in are measured against.
+	FBaselineMap& Baseline10k();
+
+	// A game process's engine configuration with one Epic backend.
+	inline const char* EpicBackendConfig =
+		"[/Script/OnlineIntegration.OnlineIntegrationSubsystem]\n"
+		"+BackendIds=EpicBackend\n"
+		"[EpicBackend OnlineBackend]\n"
+		"ServiceProviderName=Epic\n";
+
+	// The run's online cloud with Epic and Steam; made on first use, never destroyed.
+	UE::Online::FOnlineCloud& SharedCloud();
+}
