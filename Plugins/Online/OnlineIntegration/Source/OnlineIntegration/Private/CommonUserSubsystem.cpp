@@ -624,11 +624,21 @@ void UCommonUserSubsystem::RegisterAccountIdToBackendLinkMapping(UOnlineUserBack
 	if (IsValid(BackendLink) && BackendLink->GetAccountId().IsValid())
 	{
 		BackendLinksByAccountId.Add(BackendLink->GetAccountId(), BackendLink);
+		KnownOnlineUsers.Remove(BackendLink->GetAccountId());
 	}
 }
 
 TFuture<UOnlineUserInfo*> UCommonUserSubsystem::ResolveOnlineUser(ULocalUserInfo* LocalUser, const FAccountId& AccountId)
 {
+	// A known account: one probe, and the checks that what it names still counts; anything else
+	// takes the long way, which answers the same.
+	if (const FKnownOnlineUserIndex::FEntry* Known = KnownOnlineUsers.Find(AccountId))
+	{
+		if (IsValid(Known->User) && IsValid(Known->Link) && IsValid(Known->Link->GetOnlineBackend()))
+		{
+			return MakeFulfilledFuture<UOnlineUserInfo*>(Known->User);
+		}
+	}
 	UOnlineUserBackendLink* Link = GetOrCreateBackendLink(AccountId);
 	if (!IsValid(Link))
 	{
@@ -638,9 +648,22 @@ TFuture<UOnlineUserInfo*> UCommonUserSubsystem::ResolveOnlineUser(ULocalUserInfo
 	// the account.
 	if (UOnlineUserInfo* KnownUser = FindMappedOnlineUser(Link))
 	{
+		if (IsValid(Link->GetOnlineBackend()))
+		{
+			KnownOnlineUsers.Add(AccountId, Link, KnownUser);
+		}
 		return MakeFulfilledFuture<UOnlineUserInfo*>(KnownUser);
 	}
 	return ResolveOnlineUser(LocalUser, Link);
+}
+
+void UCommonUserSubsystem::ForgetKnownOnlineUsersOf(UOnlineUserBackendLink* Link)
+{
+	// Which accounts name the link is not at hand; remapping a link is rare.
+	if (OnlineUsersByBackendLink.Contains(Link))
+	{
+		KnownOnlineUsers.Reset();
+	}
 }
 
 UOnlineUserInfo* UCommonUserSubsystem::FindMappedOnlineUser(UOnlineUserBackendLink* RegisteredLink) const
@@ -744,6 +767,7 @@ UOnlineUserInfo* UCommonUserSubsystem::CreateOnlineUserForLink(UOnlineUserBacken
 	UOnlineUserInfoPrivate* OnlineUser = NewObject<UOnlineUserInfoPrivate>(this);
 	OnlineUsers.Add(OnlineUser);
 	OnlineUser->AddBackendLink(BackendLink);
+	ForgetKnownOnlineUsersOf(BackendLink);
 	OnlineUsersByBackendLink.Add(BackendLink, OnlineUser);
 	return OnlineUser;
 }
@@ -781,6 +805,7 @@ void UCommonUserSubsystem::RegisterBackendLinkConnection(UOnlineUserBackendLink*
 		return;
 	}
 	OnlineUser->AddBackendLink(Joining);
+	ForgetKnownOnlineUsersOf(Joining);
 	OnlineUsersByBackendLink.Add(Joining, OnlineUser);
 }
 
@@ -1163,6 +1188,7 @@ void UCommonUserSubsystem::HandleAuthLoginStatusChanged(const FAuthLoginStatusCh
 		if (IsValid(Link) && EventParams.AccountInfo->AccountId.IsValid())
 		{
 			BackendLinksByAccountId.Add(EventParams.AccountInfo->AccountId, Link);
+			KnownOnlineUsers.Remove(EventParams.AccountInfo->AccountId);
 		}
 	}
 }

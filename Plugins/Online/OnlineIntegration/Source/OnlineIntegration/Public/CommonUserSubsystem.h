@@ -8,6 +8,7 @@
 #include "GenericPlatform/PlatformUserId.h"
 #include "InputCoreTypes.h"
 #include "InputKeyEventArgs.h"
+#include "KnownOnlineUserIndex.h"
 #include "Misc/Optional.h"
 #include "Online/OnlineServices.h"
 #include "OnlineAsyncOperation.h"
@@ -259,6 +260,8 @@ protected:
 	TArray<TScriptInterface<IOnlineUserRegistryExtension>> RegistryExtensions;
 	TMap<UE::Online::FAccountId, UOnlineUserBackendLink*> BackendLinksByAccountId;
 	TMap<UOnlineUserBackendLink*, UOnlineUserInfo*> OnlineUsersByBackendLink;
+	// Known accounts with their registered link and its user, as the two maps above have them.
+	FKnownOnlineUserIndex KnownOnlineUsers;
 	// Callers waiting while an extension resolves the account.
 	TMap<UE::Online::FAccountId, TArray<TPromise<UOnlineUserInfo*>>> PendingOnlineUserResolves;
 	// Accounts whose user-info query runs.
@@ -289,6 +292,8 @@ private:
 
 	// The valid online user the registry maps the link to; null when there is none.
 	UOnlineUserInfo* FindMappedOnlineUser(UOnlineUserBackendLink* RegisteredLink) const;
+	// Forgets the known accounts before the link is mapped to another user.
+	void ForgetKnownOnlineUsersOf(UOnlineUserBackendLink* Link);
 	void StartAuthenticationSequence(UOnlineAsyncOperation* Sequence);
 	// Why a sequence may not be enqueued or made pending; null when it may.
 	const char* GetAuthenticationSequenceRefusal(UOnlineAsyncOperation* InAsyncOp) const;
