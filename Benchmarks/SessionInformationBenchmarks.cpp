@@ -1,3 +1,4 @@
+#include "BenchmarkSupport.h"
 #include "CommonSessionSubsystem.h"
 #include "CommonUserSubsystem.h"
 #include "CoreMinimal.h"
@@ -30,18 +31,13 @@ namespace
 	{
 		FSessionWorld()
 		{
-			FLog::SetConsoleVerbosity(ELogVerbosity::Error);
-			Cloud.AddProvider(FName("Epic"));
+			OnlineBenchmarks::SharedCloud();
 			FGameProcessParams Params;
 			Params.Name = "SessionBenchmarkHost";
-			Params.ConfigTexts.Add({FString("Engine"), FString(
-				"[/Script/OnlineIntegration.OnlineIntegrationSubsystem]\n"
-				"+BackendIds=EpicBackend\n"
-				"[EpicBackend OnlineBackend]\n"
-				"ServiceProviderName=Epic\n")});
-			FGameProcess& Process = Simulation.AddProcess(Params);
-			Scope = std::make_unique<FProcessScope>(Process.GetContext());
-			UGameInstance* GameInstance = Process.GetGameInstance();
+			Params.ConfigTexts.Add({FString("Engine"), FString(OnlineBenchmarks::EpicBackendConfig)});
+			Process = &Simulation.AddProcess(Params);
+			FProcessScope Scope(Process->GetContext());
+			UGameInstance* GameInstance = Process->GetGameInstance();
 			Users = GameInstance->GetSubsystem<UCommonUserSubsystem>();
 			Sessions = GameInstance->GetSubsystem<UCommonSessionSubsystem>();
 			Backend = GameInstance->GetSubsystem<UOnlineIntegrationSubsystem>()->GetOnlineIntegrationState()->GetBackendByProvider(FName("Epic"));
@@ -65,9 +61,8 @@ namespace
 			return Information;
 		}
 
-		UE::Online::FOnlineCloud Cloud;
 		FSimulation Simulation;
-		std::unique_ptr<FProcessScope> Scope;
+		FGameProcess* Process = nullptr;
 		UCommonUserSubsystem* Users = nullptr;
 		UCommonSessionSubsystem* Sessions = nullptr;
 		UOnlineIntegrationBackend* Backend = nullptr;
@@ -137,6 +132,7 @@ namespace
 	// The update that adds the member is timed; the one that takes it out again is not.
 	void BM_SessionUpdateAddsOneMember(benchmark::State& State)
 	{
+		FProcessScope Scope(World().Process->GetContext());
 		FPopulatedSession& Session = Populated(static_cast<int32>(State.range(0)));
 		UOnlineIntegrationBackend* Backend = World().Backend;
 		for (auto _ : State)
@@ -153,6 +149,7 @@ namespace
 	// The same by key: the member looked up by account in a hash map, then added to it.
 	void BM_HashMapAddsOneMember(benchmark::State& State)
 	{
+		FProcessScope Scope(World().Process->GetContext());
 		FPopulatedSession& Session = Populated(static_cast<int32>(State.range(0)));
 		USessionMemberInformation* Member = Session.Map.begin()->second;
 		for (auto _ : State)
@@ -220,6 +217,7 @@ namespace
 	// Arg 0: the snapshot repeats the stored values; 1: every value changed.
 	void BM_SnapshotMergesCustomSettings(benchmark::State& State)
 	{
+		FProcessScope Scope(World().Process->GetContext());
 		FSettingsSnapshots& Data = Snapshots();
 		const bool bChanging = State.range(0) != 0;
 		int32 Next = 0;
@@ -238,6 +236,7 @@ namespace
 	// The same merge by key into a plain hash map of values.
 	void BM_HashMapMergesCustomSettings(benchmark::State& State)
 	{
+		FProcessScope Scope(World().Process->GetContext());
 		FSettingsSnapshots& Data = Snapshots();
 		const bool bChanging = State.range(0) != 0;
 		std::unordered_map<FName, FSchemaVariant, FNameHash> Stored;

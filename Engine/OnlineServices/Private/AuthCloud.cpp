@@ -52,20 +52,26 @@ namespace UE::Online
 			return Account ? Account->Name : FString(TEXT("?"));
 		}
 
-		// An account that is bound to the platform user in this process.
+		// An account that is bound to the platform user in this process, the first one added.
 		FCloudAccount* FindBoundAccount(FCloudProvider& Provider, int32 PlatformUserId, const FString& ProcessName, FName CredentialsType)
 		{
-			for (TPair<uint64, FCloudAccount>& Pair : Provider.Accounts)
+			const TArray<uint64>* Bound = Provider.AccountsByPlatformUser.Find(PlatformUserId);
+			if (!Bound)
 			{
-				if (!Pair.Value.Credentials.Contains(CredentialsType))
+				return nullptr;
+			}
+			for (const uint64 Key : *Bound)
+			{
+				FCloudAccount& Account = *Provider.FindAccount(Key);
+				if (!Account.Credentials.Contains(CredentialsType))
 				{
 					continue;
 				}
-				for (const FCloudPlatformBinding& Binding : Pair.Value.PlatformBindings)
+				for (const FCloudPlatformBinding& Binding : Account.PlatformBindings)
 				{
 					if (Binding.PlatformUserId == PlatformUserId && (Binding.ProcessName.IsEmpty() || Binding.ProcessName == ProcessName))
 					{
-						return &Pair.Value;
+						return &Account;
 					}
 				}
 			}
@@ -98,15 +104,9 @@ namespace UE::Online
 		{
 			return Errors::InvalidCreds().WithDetails(FString(TEXT("the token's account no longer exists")));
 		}
-		for (TPair<uint64, FCloudAccount>& Pair : Provider.Accounts)
+		if (const TArray<uint64>* Linked = Provider.AccountsByExternalLink.Find(FCloudExternalLinkKey{Issued->IssuerProvider, IssuerAccount->Name}); Linked && !Linked->IsEmpty())
 		{
-			for (const FCloudExternalLink& Link : Pair.Value.ExternalLinks)
-			{
-				if (Link.IssuerProvider == Issued->IssuerProvider && Link.IssuerAccountName == IssuerAccount->Name)
-				{
-					return Pair.Key;
-				}
-			}
+			return (*Linked)[0];
 		}
 		if (!Provider.bCreateAccountsOnExternalAuth)
 		{
@@ -123,8 +123,8 @@ namespace UE::Online
 			return Errors::InvalidUser().WithDetails(FString(TEXT("no account could be created for the token")));
 		}
 		Created->DisplayName = IssuerAccount->DisplayName;
-		Created->ExternalLinks.Add(FCloudExternalLink{Issued->IssuerProvider, IssuerAccount->Name});
-		Created->Credentials.Add(LoginCredentialsType::ExternalAuth, FCloudCredential());
+		Provider.AddExternalLink(*Created, FCloudExternalLink{Issued->IssuerProvider, IssuerAccount->Name});
+		Provider.SetCredential(*Created, LoginCredentialsType::ExternalAuth, FCloudCredential());
 		UE_LOG(LogOnlineServices, Log, "[%s] %s created account '%s' for %s account '%s'", *Services.GetProcessName(), Provider.Name.GetPlainNameString(), *NewName, Issued->IssuerProvider.GetPlainNameString(), *IssuerAccount->Name);
 		return Created->Key;
 	}
@@ -146,18 +146,16 @@ namespace UE::Online
 		FCloudAccount* Account = nullptr;
 		if (!Params.CredentialsId.IsEmpty())
 		{
-			bool bIdKnown = false;
-			for (TPair<uint64, FCloudAccount>& Pair : Provider.Accounts)
+			// The accounts with that id, in the order they were added.
+			const TArray<uint64>* WithId = Provider.AccountsByCredentialId.Find(FCloudCredentialKey{Params.CredentialsType, Params.CredentialsId});
+			const bool bIdKnown = WithId && !WithId->IsEmpty();
+			for (int32 Index = 0; bIdKnown && Index < WithId->Num(); ++Index)
 			{
-				const FCloudCredential* Credential = Pair.Value.Credentials.Find(Params.CredentialsType);
-				if (Credential && !Credential->Id.IsEmpty() && Credential->Id == Params.CredentialsId)
+				FCloudAccount& Candidate = *Provider.FindAccount((*WithId)[Index]);
+				if (TokenMatches(Candidate.Credentials.FindChecked(Params.CredentialsType)))
 				{
-					bIdKnown = true;
-					if (TokenMatches(*Credential))
-					{
-						Account = &Pair.Value;
-						break;
-					}
+					Account = &Candidate;
+					break;
 				}
 			}
 			if (!Account)

@@ -2,6 +2,8 @@
 
 #include "OnlineCloudState.h"
 
+#include <type_traits>
+
 namespace UE::Online
 {
 	FOnlineCloudAccount::FOnlineCloudAccount(std::weak_ptr<FOnlineCloudState> InState, FName InProvider, FString InName, uint64 InKey)
@@ -33,7 +35,14 @@ namespace UE::Online
 		FCloudProvider* Found = Locked ? Locked->FindProvider(Provider) : nullptr;
 		if (FCloudAccount* Account = Found ? Found->FindAccount(Key) : nullptr)
 		{
-			Function(*Account);
+			if constexpr (std::is_invocable_v<FunctionType, FCloudProvider&, FCloudAccount&>)
+			{
+				Function(*Found, *Account);
+			}
+			else
+			{
+				Function(*Account);
+			}
 		}
 		else
 		{
@@ -49,29 +58,29 @@ namespace UE::Online
 
 	FOnlineCloudAccount& FOnlineCloudAccount::Credential(FName Type, const FString& Id, const FString& Token)
 	{
-		return Edit([&](FCloudAccount& Account) { Account.Credentials.Add(Type, FCloudCredential{Id, Token}); });
+		return Edit([&](FCloudProvider& InProvider, FCloudAccount& Account) { InProvider.SetCredential(Account, Type, FCloudCredential{Id, Token}); });
 	}
 
 	FOnlineCloudAccount& FOnlineCloudAccount::PersistentAuth(bool bStoredEverywhere)
 	{
-		return Edit([&](FCloudAccount& Account)
+		return Edit([&](FCloudProvider& InProvider, FCloudAccount& Account)
 		{
 			Account.bPersistentAuthEverywhere = bStoredEverywhere;
 			if (!Account.Credentials.Contains(LoginCredentialsType::PersistentAuth))
 			{
-				Account.Credentials.Add(LoginCredentialsType::PersistentAuth, FCloudCredential());
+				InProvider.SetCredential(Account, LoginCredentialsType::PersistentAuth, FCloudCredential());
 			}
 		});
 	}
 
 	FOnlineCloudAccount& FOnlineCloudAccount::PlatformUser(int32 PlatformUserId, const FString& ProcessName, bool bSignedInAtStart)
 	{
-		return Edit([&](FCloudAccount& Account) { Account.PlatformBindings.Add(FCloudPlatformBinding{PlatformUserId, ProcessName, bSignedInAtStart}); });
+		return Edit([&](FCloudProvider& InProvider, FCloudAccount& Account) { InProvider.AddPlatformBinding(Account, FCloudPlatformBinding{PlatformUserId, ProcessName, bSignedInAtStart}); });
 	}
 
 	FOnlineCloudAccount& FOnlineCloudAccount::AcceptExternalAuth(FName IssuerProvider, const FString& IssuerAccountName)
 	{
-		return Edit([&](FCloudAccount& Account) { Account.ExternalLinks.Add(FCloudExternalLink{IssuerProvider, IssuerAccountName}); });
+		return Edit([&](FCloudProvider& InProvider, FCloudAccount& Account) { InProvider.AddExternalLink(Account, FCloudExternalLink{IssuerProvider, IssuerAccountName}); });
 	}
 
 	FOnlineCloudAccount& FOnlineCloudAccount::Avatar(const TArray<uint8>& EncodedImage)

@@ -26,10 +26,58 @@ namespace UE::Online
 		LastAccountKey = NewKey > LastAccountKey ? NewKey : LastAccountKey;
 		FCloudAccount& Account = Accounts.Add(NewKey, FCloudAccount());
 		Account.Key = NewKey;
+		Account.Order = ++NumAccountsAdded;
 		Account.Name = AccountName;
 		Account.DisplayName = AccountName;
 		AccountKeysByName.Add(AccountName, NewKey);
 		return &Account;
+	}
+
+	void FCloudProvider::AddInOrder(TArray<uint64>& Keys, const FCloudAccount& Account) const
+	{
+		if (Keys.Contains(Account.Key))
+		{
+			return;
+		}
+		int32 Index = Keys.Num();
+		while (Index > 0 && FindAccount(Keys[Index - 1])->Order > Account.Order)
+		{
+			--Index;
+		}
+		Keys.Insert(Account.Key, Index);
+	}
+
+	void FCloudProvider::SetCredential(FCloudAccount& Account, FName Type, const FCloudCredential& Credential)
+	{
+		if (const FCloudCredential* Old = Account.Credentials.Find(Type); Old && !Old->Id.IsEmpty())
+		{
+			const FCloudCredentialKey OldKey{Type, Old->Id};
+			if (TArray<uint64>* Keys = AccountsByCredentialId.Find(OldKey))
+			{
+				Keys->Remove(Account.Key);
+				if (Keys->IsEmpty())
+				{
+					AccountsByCredentialId.Remove(OldKey);
+				}
+			}
+		}
+		Account.Credentials.Add(Type, Credential);
+		if (!Credential.Id.IsEmpty())
+		{
+			AddInOrder(AccountsByCredentialId.FindOrAdd(FCloudCredentialKey{Type, Credential.Id}), Account);
+		}
+	}
+
+	void FCloudProvider::AddPlatformBinding(FCloudAccount& Account, const FCloudPlatformBinding& Binding)
+	{
+		Account.PlatformBindings.Add(Binding);
+		AddInOrder(AccountsByPlatformUser.FindOrAdd(Binding.PlatformUserId), Account);
+	}
+
+	void FCloudProvider::AddExternalLink(FCloudAccount& Account, const FCloudExternalLink& Link)
+	{
+		Account.ExternalLinks.Add(Link);
+		AddInOrder(AccountsByExternalLink.FindOrAdd(FCloudExternalLinkKey{Link.IssuerProvider, Link.IssuerAccountName}), Account);
 	}
 
 	FCloudProvider* FOnlineCloudState::FindProvider(EOnlineServices Type)

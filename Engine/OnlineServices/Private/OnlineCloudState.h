@@ -42,9 +42,28 @@ namespace UE::Online
 		FPresenceProperties Properties;
 	};
 
+	// What Login finds accounts by: a credential type's id, and an issuer's account.
+	struct FCloudCredentialKey
+	{
+		FName Type;
+		FString Id;
+		friend bool operator==(const FCloudCredentialKey& A, const FCloudCredentialKey& B) { return A.Type == B.Type && A.Id == B.Id; }
+		friend uint32 GetTypeHash(const FCloudCredentialKey& Key) { return HashCombine(GetTypeHash(Key.Type), GetTypeHash(Key.Id)); }
+	};
+
+	struct FCloudExternalLinkKey
+	{
+		FName IssuerProvider;
+		FString IssuerAccountName;
+		friend bool operator==(const FCloudExternalLinkKey& A, const FCloudExternalLinkKey& B) { return A.IssuerProvider == B.IssuerProvider && A.IssuerAccountName == B.IssuerAccountName; }
+		friend uint32 GetTypeHash(const FCloudExternalLinkKey& Key) { return HashCombine(GetTypeHash(Key.IssuerProvider), GetTypeHash(Key.IssuerAccountName)); }
+	};
+
 	struct FCloudAccount
 	{
 		uint64 Key = 0;
+		// Its place among the provider's accounts, counted from 1 as they are added.
+		uint64 Order = 0;
 		FString Name;
 		FString DisplayName;
 		TMap<FName, FCloudCredential> Credentials;
@@ -104,6 +123,14 @@ namespace UE::Online
 		TMap<uint64, FCloudAccount> Accounts;
 		TMap<FString, uint64> AccountKeysByName;
 		uint64 LastAccountKey = 0;
+		uint64 NumAccountsAdded = 0;
+		// Keys of the accounts with a credential of that id, bound to a platform user, or linked to
+		// an issuer's account, each in the order the accounts were added: what Login looks up, so
+		// that it does not grow with the accounts. Change credentials, bindings and links through
+		// the provider so that these stay right.
+		TMap<FCloudCredentialKey, TArray<uint64>> AccountsByCredentialId;
+		TMap<int32, TArray<uint64>> AccountsByPlatformUser;
+		TMap<FCloudExternalLinkKey, TArray<uint64>> AccountsByExternalLink;
 		TMap<FString, EStatModifyMethod> StatDefinitions;
 		TMap<FString, TArray<uint8>> TitleFiles;
 		TMap<uint64, FCloudSession> Sessions;
@@ -139,6 +166,14 @@ namespace UE::Online
 		}
 		// Adds an account; Key 0 numbers it after the last one. Null when the name or key is taken.
 		FCloudAccount* AddAccount(const FString& AccountName, uint64 Key);
+		// Sets (or replaces) the account's credential of that type.
+		void SetCredential(FCloudAccount& Account, FName Type, const FCloudCredential& Credential);
+		void AddPlatformBinding(FCloudAccount& Account, const FCloudPlatformBinding& Binding);
+		void AddExternalLink(FCloudAccount& Account, const FCloudExternalLink& Link);
+
+	private:
+		// Adds the account's key to a list of keys kept in the order the accounts were added.
+		void AddInOrder(TArray<uint64>& Keys, const FCloudAccount& Account) const;
 	};
 
 	struct FIssuedToken

@@ -92,6 +92,7 @@ namespace UE::Online
 			SignedOut.Add(User.AccountKey);
 		}
 		LocalUsers.Reset();
+		LocalUserIndexByKey.Reset();
 		for (const uint64 Key : SignedOut)
 		{
 			FPresenceCloud::NotifyPresenceChanged(*Cloud, ProviderName, Key);
@@ -164,7 +165,8 @@ namespace UE::Online
 
 	const FOnlineServicesCloud::FLocalUser* FOnlineServicesCloud::FindLocalUser(uint64 AccountKey) const
 	{
-		return LocalUsers.FindByPredicate([AccountKey](const FLocalUser& User) { return User.AccountKey == AccountKey; });
+		const int32* Index = LocalUserIndexByKey.Find(AccountKey);
+		return Index ? &LocalUsers[*Index] : nullptr;
 	}
 
 	uint64 FOnlineServicesCloud::GetLocalUserKey(const FAccountId& Id) const
@@ -190,12 +192,29 @@ namespace UE::Online
 	const FOnlineServicesCloud::FLocalUser& FOnlineServicesCloud::AddLocalUser(FPlatformUserId PlatformUserId, uint64 AccountKey)
 	{
 		const int32 Index = LocalUsers.Add(FLocalUser{PlatformUserId, AccountKey, MakeAccountInfo(PlatformUserId, AccountKey, ELoginStatus::LoggedIn)});
+		// The first entry of an account is the one found, as a search from the front would.
+		if (!LocalUserIndexByKey.Contains(AccountKey))
+		{
+			LocalUserIndexByKey.Add(AccountKey, Index);
+		}
 		return LocalUsers[Index];
 	}
 
 	void FOnlineServicesCloud::RemoveLocalUser(uint64 AccountKey)
 	{
-		LocalUsers.RemoveAll([AccountKey](const FLocalUser& User) { return User.AccountKey == AccountKey; });
+		if (LocalUsers.RemoveAll([AccountKey](const FLocalUser& User) { return User.AccountKey == AccountKey; }) == 0)
+		{
+			return;
+		}
+		// Sign-outs are rare; the entries after the removed one moved.
+		LocalUserIndexByKey.Reset();
+		for (int32 Index = 0; Index < LocalUsers.Num(); ++Index)
+		{
+			if (!LocalUserIndexByKey.Contains(LocalUsers[Index].AccountKey))
+			{
+				LocalUserIndexByKey.Add(LocalUsers[Index].AccountKey, Index);
+			}
+		}
 	}
 
 	void FOnlineServicesCloud::Enqueue(std::function<void()> Work)

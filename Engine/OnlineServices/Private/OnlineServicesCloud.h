@@ -130,6 +130,8 @@ namespace UE::Online
 		FOnlineIdRegistryRegistry* Ids = nullptr;
 		EOnlineServicesConnectionStatus KnownConnectionStatus = EOnlineServicesConnectionStatus::NotConnected;
 		TArray<FLocalUser> LocalUsers;
+		// Where each signed-in account sits in LocalUsers: a listener's check is a look-up.
+		TMap<uint64, int32> LocalUserIndexByKey;
 		std::vector<std::function<void()>> Pending;
 
 		std::shared_ptr<FAuthCloud> Auth;

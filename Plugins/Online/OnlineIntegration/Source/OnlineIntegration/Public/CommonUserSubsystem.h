@@ -8,6 +8,7 @@
 #include "GenericPlatform/PlatformUserId.h"
 #include "InputCoreTypes.h"
 #include "InputKeyEventArgs.h"
+#include "KnownOnlineUserIndex.h"
 #include "Misc/Optional.h"
 #include "Online/OnlineServices.h"
 #include "OnlineAsyncOperation.h"
@@ -259,6 +260,8 @@ protected:
 	TArray<TScriptInterface<IOnlineUserRegistryExtension>> RegistryExtensions;
 	TMap<UE::Online::FAccountId, UOnlineUserBackendLink*> BackendLinksByAccountId;
 	TMap<UOnlineUserBackendLink*, UOnlineUserInfo*> OnlineUsersByBackendLink;
+	// Known accounts with their registered link and its user, as the two maps above have them.
+	FKnownOnlineUserIndex KnownOnlineUsers;
 	// Callers waiting while an extension resolves the account.
 	TMap<UE::Online::FAccountId, TArray<TPromise<UOnlineUserInfo*>>> PendingOnlineUserResolves;
 	// Accounts whose user-info query runs.
@@ -266,6 +269,9 @@ protected:
 	// The avatar and info parts of running user-info queries that the services have not answered
 	// yet, so that the shutdown can answer them: calls still running then are dropped unanswered.
 	TMap<const TPromise<bool>*, TSharedPtr<TPromise<bool>>> UnansweredUserInfoParts;
+	// The local users' backend privilege queries that the services have not answered yet; the
+	// shutdown answers them PlatformFailure, as the services drop the calls still running then.
+	TMap<const TPromise<ECommonUserPrivilegeResult>*, TSharedPtr<TPromise<ECommonUserPrivilegeResult>>> UnansweredPrivilegeQueries;
 
 	TMap<int32, FOnLocalUserInfoCreatedEvent> PendingLocalUserInfoCreatedDelegates;
 	FOnLocalUserInfoCreatedEvent OnLocalUserInfoCreatedEvent;
@@ -281,8 +287,13 @@ protected:
 	mutable TWeakObjectPtr<UOnlineIntegrationSubsystem> CachedOnlineIntegration;
 
 private:
+	// Registers its backend privilege queries in UnansweredPrivilegeQueries.
+	friend class ULocalUserInfo;
+
 	// The valid online user the registry maps the link to; null when there is none.
 	UOnlineUserInfo* FindMappedOnlineUser(UOnlineUserBackendLink* RegisteredLink) const;
+	// Forgets the known accounts before the link is mapped to another user.
+	void ForgetKnownOnlineUsersOf(UOnlineUserBackendLink* Link);
 	void StartAuthenticationSequence(UOnlineAsyncOperation* Sequence);
 	// Why a sequence may not be enqueued or made pending; null when it may.
 	const char* GetAuthenticationSequenceRefusal(UOnlineAsyncOperation* InAsyncOp) const;
