@@ -29,10 +29,11 @@ namespace
 		UCommonSessionSubsystem* Subsystem() const { return Host.Process->GetSubsystem<UCommonSessionSubsystem>(); }
 		USessionMigrationSequence* Pending() const { return Host.Process->State()->GetPendingSessionMigrationSequence(); }
 
-		// A test sequence made pending by the subsystem, given its subsystem; null when refused.
+		// A test sequence made pending by the subsystem, given its subsystem and kept past its
+		// finish; null when refused.
 		UTestMigrationSequence* CreateSequence()
 		{
-			UTestMigrationSequence* Sequence = Cast<UTestMigrationSequence>(Subsystem()->CreateSessionMigrationSequence(UTestMigrationSequence::StaticClass()));
+			UTestMigrationSequence* Sequence = Host.Process->Keep(Cast<UTestMigrationSequence>(Subsystem()->CreateSessionMigrationSequence(UTestMigrationSequence::StaticClass())));
 			if (Sequence)
 			{
 				Sequence->SetSessionSubsystem(Subsystem());
