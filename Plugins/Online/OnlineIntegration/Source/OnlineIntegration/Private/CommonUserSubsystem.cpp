@@ -64,6 +64,7 @@ IMPLEMENT_UCLASS(UCommonUserSubsystem, ONLINEINTEGRATION_PACKAGE, CLASS_None)
 	Builder.Function("EnqueueAuthenticationSequence", &UCommonUserSubsystem::EnqueueAuthenticationSequence, FUNC_BlueprintCallable);
 	Builder.Function("IsProcessingAuthenticationSequences", &UCommonUserSubsystem::IsProcessingAuthenticationSequences, FUNC_BlueprintCallable);
 	Builder.Function("AuthenticationSequenceFinished", &UCommonUserSubsystem::AuthenticationSequenceFinished);
+	Builder.Function("RefreshFriends", &UCommonUserSubsystem::RefreshFriends, FUNC_BlueprintCallable);
 }
 
 namespace
@@ -1192,6 +1193,38 @@ void UCommonUserSubsystem::HandleNetworkConnectionStatusChanged(const FConnectio
 		PrivateBackend->SetConnectionStatus(EventParams.CurrentStatus == EOnlineServicesConnectionStatus::Connected
 			? EOnlineBackendConnectionStatus::Connected
 			: EOnlineBackendConnectionStatus::NotConnected);
+	}
+}
+
+void UCommonUserSubsystem::RefreshFriends()
+{
+	const bool bForced = CVarForceFriendSessionRefreshOnAllBackends.GetValueOnGameThread();
+	for (const auto& Pair : LocalUserInfos)
+	{
+		ULocalUserInfo* User = Pair.Value.Get();
+		if (!IsValid(User))
+		{
+			continue;
+		}
+		if (!bForced)
+		{
+			// Friends' sessions are looked up again by the session look-ups of the friends.
+			continue;
+		}
+		if (UCommonSessionSubsystem* SessionSubsystem = UGameInstance::GetSubsystem<UCommonSessionSubsystem>(GetGameInstance()))
+		{
+			SessionSubsystem->ClearSessionBackendMappings();
+		}
+		// Other players' accounts resolve to fresh online users afterwards.
+		const TArray<UOnlineUserBackendLink*> OwnLinks = User->GetUserBackends();
+		OnlineUsersByBackendLink.RemoveAll([&OwnLinks](const TPair<UOnlineUserBackendLink*, UOnlineUserInfo*>& Entry)
+		{
+			return !OwnLinks.Contains(Entry.Key);
+		});
+		KnownOnlineUsers.Reset();
+		User->ResetFriends();
+		++ForcedFriendsRefreshCount;
+		User->QueryFriendsAll();
 	}
 }
 
