@@ -1199,6 +1199,22 @@ void UCommonUserSubsystem::HandleNetworkConnectionStatusChanged(const FConnectio
 void UCommonUserSubsystem::RefreshFriends()
 {
 	const bool bForced = CVarForceFriendSessionRefreshOnAllBackends.GetValueOnGameThread();
+	// Every local user's own links stay mapped: dropping one user's links while refreshing
+	// another's friends would give that user's own account a second online user.
+	TSet<const UOnlineUserBackendLink*> LocalLinks;
+	if (bForced)
+	{
+		for (const auto& Pair : LocalUserInfos)
+		{
+			if (IsValid(Pair.Value))
+			{
+				for (const UOnlineUserBackendLink* Link : Pair.Value->GetUserBackends())
+				{
+					LocalLinks.Add(Link);
+				}
+			}
+		}
+	}
 	for (const auto& Pair : LocalUserInfos)
 	{
 		ULocalUserInfo* User = Pair.Value.Get();
@@ -1216,10 +1232,9 @@ void UCommonUserSubsystem::RefreshFriends()
 			SessionSubsystem->ClearSessionBackendMappings();
 		}
 		// Other players' accounts resolve to fresh online users afterwards.
-		const TArray<UOnlineUserBackendLink*> OwnLinks = User->GetUserBackends();
-		OnlineUsersByBackendLink.RemoveAll([&OwnLinks](const TPair<UOnlineUserBackendLink*, UOnlineUserInfo*>& Entry)
+		OnlineUsersByBackendLink.RemoveAll([&LocalLinks](const TPair<UOnlineUserBackendLink*, UOnlineUserInfo*>& Entry)
 		{
-			return !OwnLinks.Contains(Entry.Key);
+			return !LocalLinks.Contains(Entry.Key);
 		});
 		KnownOnlineUsers.Reset();
 		User->ResetFriends();

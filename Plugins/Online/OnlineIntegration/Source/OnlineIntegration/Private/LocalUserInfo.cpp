@@ -522,7 +522,8 @@ void ULocalUserInfo::RelationshipUpdated(const FRelationshipUpdated& Event, UOnl
 		return;
 	}
 
-	if (NewRelationship == EOnlineRelationship::Blocked)
+	// Blocked, or a value this build does not know: nobody to add.
+	if (static_cast<uint8>(Event.NewRelationship) > static_cast<uint8>(EOnlineRelationship::InviteReceived))
 	{
 		return;
 	}
