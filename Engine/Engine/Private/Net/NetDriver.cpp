@@ -543,19 +543,30 @@ bool UNetDriver::SendCall(UNetConnection* Connection, AActor* Actor, FName Compo
 	}
 	else
 	{
-		const uint32* Found = IdsByActor.Find(Actor);
-		const TWeakObjectPtr<AActor>* Known = Found ? ActorsById.Find(*Found) : nullptr;
-		if (!Known || Known->Get() != Actor)
+		ActorId = FindActorId(Actor);
+		if (ActorId == 0)
 		{
 			UE_LOG(LogNet, Warning, "%s is not the server's actor; its call %s is dropped", *Actor->GetName(), *FunctionName.ToString());
 			return false;
 		}
-		ActorId = *Found;
 	}
 	return Send(Connection, MakeMessage(EMessage::Call, [&](FArchive& Ar)
 	{
 		Ar << ActorId << ComponentName << FunctionName << ArgumentBytes;
 	}));
+}
+
+uint32 UNetDriver::FindActorId(const AActor* Actor) const
+{
+	const uint32* Found = IdsByActor.Find(Actor);
+	const TWeakObjectPtr<AActor>* Known = Found ? ActorsById.Find(*Found) : nullptr;
+	return Known && Known->Get() == Actor ? *Found : 0;
+}
+
+TArray<uint8> UNetDriver::MakeCallPacket(uint32 ActorId, FName ComponentName, FName FunctionName, const TArray<uint8>& ArgumentBytes)
+{
+	TArray<uint8> Arguments = ArgumentBytes;
+	return MakeMessage(EMessage::Call, [&](FArchive& Ar) { Ar << ActorId << ComponentName << FunctionName << Arguments; });
 }
 
 void UNetDriver::HandleCall(UNetConnection* Connection, FArchive& Ar)

@@ -49,6 +49,11 @@ public:
 	// Closes one connection: a server logs that player out and tells its client.
 	void CloseConnection(UNetConnection* Connection, const FString& Reason);
 
+	// The id this side knows Actor by on the wire; 0 when it has none.
+	uint32 FindActorId(const AActor* Actor) const;
+	// The packet of one remote call, as a peer sends it (for tests and fuzzing of the receiver).
+	static TArray<uint8> MakeCallPacket(uint32 ActorId, FName ComponentName, FName FunctionName, const TArray<uint8>& ArgumentBytes);
+
 	// While the game mode logs a remote player in: that player's connection.
 	UNetConnection* GetLoggingInConnection() const { return LoggingInConnection.Get(); }
 

@@ -150,3 +150,17 @@ void ANetTestGameMode::Logout(APlayerController* Exiting)
 	LoggedOut.Add(State ? State->GetUniqueId().ToString() : FString("None"));
 	Super::Logout(Exiting);
 }
+
+IMPLEMENT_UCLASS(UNetTestOnlineSession, "/Script/EngineTests", CLASS_None)
+{
+}
+
+IMPLEMENT_UCLASS(UNetTestGameInstance, "/Script/EngineTests", CLASS_None)
+{
+}
+
+void UNetTestOnlineSession::HandleDisconnect(UWorld* World, UNetDriver* NetDriver)
+{
+	++NumDisconnects;
+	Super::HandleDisconnect(World, NetDriver);
+}

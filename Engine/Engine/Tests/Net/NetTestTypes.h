@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Components/ActorComponent.h"
+#include "Engine/GameInstance.h"
+#include "GameFramework/OnlineSession.h"
 #include "GameFramework/GameModeBase.h"
 #include "GameFramework/PlayerController.h"
 #include "Net/NetSerialization.h"
@@ -90,4 +92,21 @@ public:
 	void Logout(APlayerController* Exiting) override;
 
 	TArray<FString> LoggedOut;
+};
+
+// Records the disconnects the engine hands to the game, then does the engine's default.
+class UNetTestOnlineSession : public UOnlineSession
+{
+	DECLARE_UCLASS(UNetTestOnlineSession, UOnlineSession)
+public:
+	void HandleDisconnect(UWorld* World, UNetDriver* NetDriver) override;
+
+	int32 NumDisconnects = 0;
+};
+
+class UNetTestGameInstance : public UGameInstance
+{
+	DECLARE_UCLASS(UNetTestGameInstance, UGameInstance)
+public:
+	UClass* GetOnlineSessionClass() const override { return UNetTestOnlineSession::StaticClass(); }
 };

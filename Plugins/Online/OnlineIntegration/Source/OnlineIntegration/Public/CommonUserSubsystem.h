@@ -153,6 +153,14 @@ public:
 	// when the user info was read; false at once when the account's query is already running or
 	// the backend has no user-info interface.
 	TFuture<bool> QueryUserInfo(ULocalUserInfo* LocalUser, UOnlineUserBackendLink* BackendLink);
+	// The friend lists' generation: presence answers of queries started before the last forced
+	// refresh are dropped.
+	uint8 GetForcedFriendsRefreshCount() const { return ForcedFriendsRefreshCount; }
+	// Per local user: without "online.ForceFriendSessionRefreshOnAllBackends", looks up again
+	// the game session of every friend on each backend that can find friends' sessions; with it,
+	// forgets the session links and every other player's registry links and builds the friend
+	// lists anew.
+	void RefreshFriends();
 	// There is no legacy online subsystem: always an invalid id.
 	UE::Online::FAccountId ConvertAccountIdToNetId(const UE::Online::FAccountId& AccountId) const;
 
@@ -269,6 +277,9 @@ protected:
 	// The avatar and info parts of running user-info queries that the services have not answered
 	// yet, so that the shutdown can answer them: calls still running then are dropped unanswered.
 	TMap<const TPromise<bool>*, TSharedPtr<TPromise<bool>>> UnansweredUserInfoParts;
+	// The local users' backend privilege queries that the services have not answered yet; the
+	// shutdown answers them PlatformFailure, as the services drop the calls still running then.
+	TMap<const TPromise<ECommonUserPrivilegeResult>*, TSharedPtr<TPromise<ECommonUserPrivilegeResult>>> UnansweredPrivilegeQueries;
 
 	TMap<int32, FOnLocalUserInfoCreatedEvent> PendingLocalUserInfoCreatedDelegates;
 	FOnLocalUserInfoCreatedEvent OnLocalUserInfoCreatedEvent;
@@ -284,6 +295,9 @@ protected:
 	mutable TWeakObjectPtr<UOnlineIntegrationSubsystem> CachedOnlineIntegration;
 
 private:
+	// Registers its backend privilege queries in UnansweredPrivilegeQueries.
+	friend class ULocalUserInfo;
+
 	// The valid online user the registry maps the link to; null when there is none.
 	UOnlineUserInfo* FindMappedOnlineUser(UOnlineUserBackendLink* RegisteredLink) const;
 	// Forgets the known accounts before the link is mapped to another user.
