@@ -125,10 +125,11 @@ TEST_F(MirrorSessionScenario, MirrorIsCreatedJoinedUpdatedAndHandedOver)
 
 	// Handing the host its game-session actor publishes the session's presence, which reaches
 	// every member on its own platform.
+	// Every member writes the host's moment, whenever its own call lands.
 	Host.Process->Enter();
+	const FString Now = FString::Printf("%lld", static_cast<long long>(FDateTime::UtcNow().ToUnixTimestamp()));
 	HostSession->SetGameSessionActor(Host.Process->GetGameInstance()->GetWorld()->GetAuthGameMode()->GameSession);
 	Simulation.RunFrames(10);
-	const FString Now = FString::Printf("%lld", static_cast<long long>(FDateTime::UtcNow().ToUnixTimestamp()));
 	EXPECT_EQ(PublishedTimestamp(A, Steam), Now);
 	EXPECT_EQ(PublishedTimestamp(B, Steam), Now);
 	EXPECT_EQ(PublishedTimestamp(C, PSN), Now);
