@@ -138,12 +138,14 @@ TEST_F(SessionServicesScenario, PresenceTimestampGoesToEveryBackendTheLocalPlaye
 	SignInPlayer(Host, "host", {"Epic", "Steam"});
 	Cloud.ClearCallLog();
 
-	// The run's clock goes on from test to test, so the update may fall on a whole second.
-	const FString Expected = FString::Printf("%lld", static_cast<long long>(FDateTime::UtcNow().ToUnixTimestamp()));
+	const int64 Before = FDateTime::UtcNow().ToUnixTimestamp();
 	ASSERT_TRUE(Host.GetSubsystem<UCommonSessionSubsystem>()->CallFunctionByName(FName("UpdatePresence")));
 	Simulation.RunFrames(2);
 
 	EXPECT_EQ(Cloud.CountCalls(NAME_None, FName("PartialUpdatePresence")), 2);
+	// Whole seconds of the time of the update: the frames since may have crossed into the next.
+	const FString Expected = FString::Printf("%lld", static_cast<long long>(Before));
+	const FString ExpectedLater = FString::Printf("%lld", static_cast<long long>(FDateTime::UtcNow().ToUnixTimestamp()));
 	for (const char* Provider : {"Epic", "Steam"})
 	{
 		SCOPED_TRACE(Provider);
@@ -151,8 +153,7 @@ TEST_F(SessionServicesScenario, PresenceTimestampGoesToEveryBackendTheLocalPlaye
 		ASSERT_TRUE(Presence.IsSet());
 		const FString* Timestamp = Presence->Properties.Find(FString("LastGameSessionUpdateTimestampUTC"));
 		ASSERT_NE(Timestamp, nullptr);
-		// Whole seconds of the moment of the update.
-		EXPECT_EQ(*Timestamp, Expected);
+		EXPECT_TRUE(*Timestamp == Expected || *Timestamp == ExpectedLater) << **Timestamp;
 	}
 }
 
