@@ -362,3 +362,15 @@ TEST_F(MirrorSessionScenario, AMirrorAnswerCountsOnlyFromThePlayerAskedAndOnlyAs
 	EXPECT_EQ(EntryOf(Steam)->Host.Get(), nullptr);
 	EXPECT_FALSE(GameSessionId(B, Steam).IsValid());
 }
+
+TEST_F(MirrorSessionScenario, AHostWithoutAGameSessionKeepsTheCoordinatorIdle)
+{
+	StartListenHost("Host", {"Epic"}, false);
+	const FPlayer A = StartPlayerClient("A", {"Steam"});
+	ConnectToHost(A);
+	Simulation.RunFrames(10);
+	// The server took the registration; the coordinator asked nobody to host.
+	EXPECT_EQ(ServerComponentOf(A)->GetPlayerPlatformBackend(), Steam);
+	EXPECT_TRUE(Coordinator()->GetPerBackendSessionMemberData().IsEmpty());
+	EXPECT_FALSE(GameSessionId(A, Steam).IsValid());
+}
