@@ -97,7 +97,7 @@ TEST_F(SessionServicesScenario, MemberAndHostLeaveThroughTheServices)
 	{
 		if (Call.Call == FName("RemoveSessionMember") || Call.Call == FName("LeaveSession"))
 		{
-			MemberCalls.Add(Call.Call.ToString() + " " + Call.Params);
+			MemberCalls.Add(Call.Call.ToString() + " " + Call.GetParams());
 		}
 	}
 	EXPECT_EQ(MemberCalls, TArray<FString>({FString("RemoveSessionMember LocalAccountId=Epic:Account:2 SessionName=GameSession"),
