@@ -7,6 +7,7 @@
 #include "GameFramework/GameModeBase.h"
 #include "GameFramework/PlayerController.h"
 #include "GameFramework/PlayerState.h"
+#include "Online/OnlineServices.h"
 
 IMPLEMENT_UCLASS(ULocalPlayer, "/Script/Engine", CLASS_None)
 {
@@ -23,6 +24,33 @@ UWorld* ULocalPlayer::GetWorld() const
 {
 	const UGameInstance* GameInstance = GetGameInstance();
 	return GameInstance ? GameInstance->GetWorld() : nullptr;
+}
+
+FUniqueNetIdRepl ULocalPlayer::GetPreferredUniqueNetId() const
+{
+	if (CachedUniqueNetId.IsValid())
+	{
+		return CachedUniqueNetId;
+	}
+	using namespace UE::Online;
+	// Services this process never started have signed nobody in; asking would start them.
+	if (!PlatformUserId.IsValid() || !IsLoaded(EOnlineServices::Platform))
+	{
+		return FUniqueNetIdRepl();
+	}
+	const TSharedPtr<IOnlineServices> Services = GetServices(EOnlineServices::Platform);
+	const IAuthPtr Auth = Services ? Services->GetAuthInterface() : IAuthPtr();
+	if (!Auth)
+	{
+		return FUniqueNetIdRepl();
+	}
+	TOnlineResult<FAuthGetLocalOnlineUserByPlatformUserId> Result = Auth->GetLocalOnlineUserByPlatformUserId({PlatformUserId});
+	if (!Result.IsOk() || Result.GetOkValue().AccountInfo->LoginStatus != ELoginStatus::LoggedIn)
+	{
+		return FUniqueNetIdRepl();
+	}
+	const FAccountId& AccountId = Result.GetOkValue().AccountInfo->AccountId;
+	return FUniqueNetIdRepl(static_cast<uint8>(AccountId.GetOnlineServicesType()), FOnlineIdRegistryRegistry::Get().ToReplicationData(AccountId));
 }
 
 int32 ULocalPlayer::GetLocalPlayerIndex() const
@@ -77,7 +105,7 @@ bool ULocalPlayer::SpawnPlayActor(const FString& URL, FString& OutError, UWorld*
 			OutError = FString::Printf("SpawnPlayActor: world %s has no game mode", *InWorld->GetName());
 			return false;
 		}
-		APlayerController* Controller = GameMode->Login(this, URL, FUniqueNetIdRepl(), OutError);
+		APlayerController* Controller = GameMode->Login(this, URL, GetPreferredUniqueNetId(), OutError);
 		if (!Controller)
 		{
 			return false;
