@@ -7,6 +7,7 @@
 #include "GameFramework/GameModeBase.h"
 #include "GameFramework/PlayerController.h"
 #include "GameFramework/PlayerState.h"
+#include "Misc/ConfigCacheIni.h"
 #include "Online/OnlineServices.h"
 
 IMPLEMENT_UCLASS(ULocalPlayer, "/Script/Engine", CLASS_None)
@@ -33,12 +34,24 @@ FUniqueNetIdRepl ULocalPlayer::GetPreferredUniqueNetId() const
 		return CachedUniqueNetId;
 	}
 	using namespace UE::Online;
+	// The platform's services: the type the process's engine configuration names, else whatever the
+	// run configures as the platform provider.
+	EOnlineServices PlatformServices = EOnlineServices::Platform;
+	FString PlatformServicesName;
+	if (GConfig->GetString("OnlineServices", "DefaultPlatformService", PlatformServicesName, GEngineIni) && !PlatformServicesName.IsEmpty())
+	{
+		LexFromString(PlatformServices, *PlatformServicesName);
+		if (PlatformServices == EOnlineServices::Platform)
+		{
+			UE_LOG(LogEngine, Warning, "DefaultPlatformService=%s names no online services; using the run's platform services", *PlatformServicesName);
+		}
+	}
 	// Services this process never started have signed nobody in; asking would start them.
-	if (!PlatformUserId.IsValid() || !IsLoaded(EOnlineServices::Platform))
+	if (!PlatformUserId.IsValid() || !IsLoaded(PlatformServices))
 	{
 		return FUniqueNetIdRepl();
 	}
-	const TSharedPtr<IOnlineServices> Services = GetServices(EOnlineServices::Platform);
+	const TSharedPtr<IOnlineServices> Services = GetServices(PlatformServices);
 	const IAuthPtr Auth = Services ? Services->GetAuthInterface() : IAuthPtr();
 	if (!Auth)
 	{

@@ -26,8 +26,9 @@ public:
 	void SetPlatformUserId(FPlatformUserId InPlatformUserId) { PlatformUserId = InPlatformUserId; }
 	// The online id this player logs in to a server with: the cached id when the game set one,
 	// else the account its platform user is logged in with on this process's platform online
-	// services (the provider the run's online configuration names as Platform), read now so a
-	// sign-in made since the player was created counts. Invalid when neither holds an id.
+	// services ([OnlineServices] DefaultPlatformService in the engine configuration, else the run's
+	// Platform provider), read now so a sign-in made since the player was created counts. Invalid
+	// when neither holds an id.
 	FUniqueNetIdRepl GetPreferredUniqueNetId() const;
 	void SetCachedUniqueNetId(const FUniqueNetIdRepl& InUniqueNetId) { CachedUniqueNetId = InUniqueNetId; }
 

@@ -60,9 +60,13 @@ protected:
 
 	// A client that starts on its menu, with AccountByte as its cached online id (none for 0), and
 	// travels to URL (stays on its menu for an empty one).
-	FGameProcess& AddClient(const char* Name, uint8 AccountByte, const FString& URL = FString("Host:7777"))
+	FGameProcess& AddClient(const char* Name, uint8 AccountByte, const FString& URL = FString("Host:7777"), const FString& EngineIni = FString())
 	{
 		FGameProcessParams ClientParams = Params(Name);
+		if (!EngineIni.IsEmpty())
+		{
+			ClientParams.ConfigTexts.Add({FString("Engine"), EngineIni});
+		}
 		ClientParams.GameInstanceClass = UNetTestGameInstance::StaticClass();
 		FGameProcess& Client = Simulation.AddProcess(ClientParams);
 		RegisterAsset(Client, "client copy");
@@ -218,23 +222,26 @@ TEST_F(FNetTest, AJoiningPlayerWithoutACachedIdLogsInWithTheAccountOfItsPlatform
 		"[Provider Steam]\nPlatform=true\n"
 		"[Account Steam ann]\nKey=65290\nCredential=Password:ann@mail:secret\n"
 		"[Account Steam bob]\nKey=7\nPlatformUser=0@Cached:SignedIn\n"
-		"[Account Epic cid]\nKey=9\nPlatformUser=0@OtherServices:SignedIn\n"));
+		"[Account Epic cid]\nKey=9\nPlatformUser=0@OtherServices:SignedIn\n"
+		"[Account Epic dee]\nKey=300\nPlatformUser=0@ConfiguredServices:SignedIn\n"));
 	const FUniqueNetIdRepl Invalid;
 	const struct
 	{
 		const char* Name;
 		uint8 CachedAccountByte;
+		const char* EngineIni;
 		FUniqueNetIdRepl Expected;
 	} Cases[] = {
-		{"SignedIn", 0, FUniqueNetIdRepl(static_cast<uint8>(EOnlineServices::Steam), {0x0A, 0xFF})},
-		{"NotSignedIn", 0, Invalid},
-		{"OtherServices", 0, Invalid},
-		{"Cached", 0x2A, FUniqueNetIdRepl(7, {0x2A})},
+		{"SignedIn", 0, "", FUniqueNetIdRepl(static_cast<uint8>(EOnlineServices::Steam), {0x0A, 0xFF})},
+		{"NotSignedIn", 0, "", Invalid},
+		{"OtherServices", 0, "", Invalid},
+		{"ConfiguredServices", 0, "[OnlineServices]\nDefaultPlatformService=Epic\n", FUniqueNetIdRepl(static_cast<uint8>(EOnlineServices::Epic), {0x2C, 0x01})},
+		{"Cached", 0x2A, "", FUniqueNetIdRepl(7, {0x2A})},
 	};
 	for (const auto& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
-		FGameProcess& Client = AddClient(Case.Name, Case.CachedAccountByte, FString());
+		FGameProcess& Client = AddClient(Case.Name, Case.CachedAccountByte, FString(), FString(Case.EngineIni));
 		TOnlineAsyncOpHandle<FAuthLogin> SignIn;
 		InProcess(Client, [&]
 		{
@@ -249,6 +256,7 @@ TEST_F(FNetTest, AJoiningPlayerWithoutACachedIdLogsInWithTheAccountOfItsPlatform
 		if (SignIn.IsValid())
 		{
 			ASSERT_TRUE(Simulation.RunUntil([&] { return SignIn.IsComplete(); }, 16));
+			ASSERT_TRUE(SignIn.TryGetResult()->IsOk());
 		}
 		Travel(Client, FString("Host:7777"));
 		ASSERT_TRUE(Joined(Client));
