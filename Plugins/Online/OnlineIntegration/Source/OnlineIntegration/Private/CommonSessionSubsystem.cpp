@@ -1,5 +1,6 @@
 #include "CommonSessionSubsystem.h"
 
+#include "CommonSessionStatics.h"
 #include "CommonSessionTags.h"
 #include "CommonUserSubsystem.h"
 #include "Engine/Engine.h"
@@ -11,6 +12,7 @@
 #include "OnlineIntegrationBackendPrivate.h"
 #include "OnlineIntegrationLog.h"
 #include "OnlineIntegrationState.h"
+#include "OnlineIntegrationStatePrivate.h"
 #include "OnlineIntegrationSubsystem.h"
 #include "OnlineIntegrationTypes.h"
 #include "OnlineUserBackendLink.h"
@@ -20,6 +22,7 @@
 #include "OnlineSessionIdText.h"
 #include "SessionBackendLinkRegistry.h"
 #include "SessionInformationPrivate.h"
+#include "SessionMigrationSequence.h"
 #include "UObject/CoreUObjectDelegates.h"
 
 using namespace UE::Online;
@@ -393,4 +396,80 @@ void UCommonSessionSubsystem::EnqueueSessionDataUpdate(USessionInformation* Sess
 void UCommonSessionSubsystem::SetPendingJoinRequest(const FUISessionJoinRequested& JoinRequest)
 {
 	PendingJoinRequest = JoinRequest;
+}
+
+USessionMigrationSequence* UCommonSessionSubsystem::CreateSessionMigrationSequence(UClass* SequenceClass)
+{
+	if (!SequenceClass || !SequenceClass->IsChildOf(USessionMigrationSequence::StaticClass()) || !SequenceClass->CanBeInstantiated())
+	{
+		UE_LOG(LogCommonSession, Error, "CreateSessionMigrationSequence: %s is not a concrete session migration sequence", SequenceClass ? *SequenceClass->GetName() : "None");
+		return nullptr;
+	}
+	const UOnlineIntegrationSubsystem* Integration = UGameInstance::GetSubsystem<UOnlineIntegrationSubsystem>(GetGameInstance());
+	UOnlineIntegrationStatePrivate* State = Integration ? Cast<UOnlineIntegrationStatePrivate>(Integration->GetOnlineIntegrationState()) : nullptr;
+	if (!State || IsValid(State->GetPendingSessionMigrationSequence()))
+	{
+		return nullptr;
+	}
+	USessionMigrationSequence* Sequence = NewObject<USessionMigrationSequence>(this, SequenceClass);
+	if (!Sequence)
+	{
+		return nullptr;
+	}
+	TWeakObjectPtr<UCommonSessionSubsystem> WeakThis(this);
+	Sequence->AddOperationFinishedDelegate(FOnOnlineAsyncOperationFinishedDelegate::CreateLambda([WeakThis](UOnlineAsyncOperation* Finished)
+	{
+		const UCommonSessionSubsystem* Sessions = WeakThis.Get();
+		const UOnlineIntegrationSubsystem* OwnIntegration = Sessions ? UGameInstance::GetSubsystem<UOnlineIntegrationSubsystem>(Sessions->GetGameInstance()) : nullptr;
+		UOnlineIntegrationStatePrivate* OwnState = OwnIntegration ? Cast<UOnlineIntegrationStatePrivate>(OwnIntegration->GetOnlineIntegrationState()) : nullptr;
+		// A late finish of an older sequence must not open the gate of a newer one.
+		if (OwnState && OwnState->GetPendingSessionMigrationSequence() == Finished)
+		{
+			OwnState->SetPendingSessionMigration(nullptr);
+		}
+	}));
+	State->SetPendingSessionMigration(Sequence);
+	return Sequence;
+}
+
+// Statics ---------------------------------------------------------------------------------------
+
+IMPLEMENT_UCLASS(UCommonSessionStatics, ONLINEINTEGRATION_PACKAGE, CLASS_None)
+{
+}
+
+USessionDefinition* UCommonSessionStatics::GetSessionDefinitionForWorld(const UWorld* World)
+{
+	if (!World)
+	{
+		UE_LOG(LogCommonSession, Warning, "GetSessionDefinitionForWorld: no world");
+		return nullptr;
+	}
+	const TCHAR* DefinitionName = World->URL.GetOption("SessionDefinition=", nullptr);
+	if (!DefinitionName)
+	{
+		return nullptr;
+	}
+	const UOnlineIntegrationSubsystem* Integration = UGameInstance::GetSubsystem<UOnlineIntegrationSubsystem>(World->GetGameInstance());
+	const UOnlineIntegrationState* State = Integration ? Integration->GetOnlineIntegrationState() : nullptr;
+	return State ? State->GetSessionDefinitionByName(FName(DefinitionName)) : nullptr;
+}
+
+void UCommonSessionStatics::CombineOptionsToString(FString& OutString, const TMap<FString, FString>& Options)
+{
+	for (const TPair<FString, FString>& Option : Options)
+	{
+		if (Option.Key.IsEmpty())
+		{
+			continue;
+		}
+		if (Option.Value.IsEmpty())
+		{
+			OutString += FString::Printf("?%s", *Option.Key);
+		}
+		else
+		{
+			OutString += FString::Printf("?%s=%s", *Option.Key, *Option.Value);
+		}
+	}
 }

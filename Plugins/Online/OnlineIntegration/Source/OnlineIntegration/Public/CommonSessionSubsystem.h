@@ -11,6 +11,7 @@ class ULocalUserInfo;
 class UOnlineIntegrationBackend;
 class UOnlineSessionBackendLink;
 class USessionInformation;
+class USessionMigrationSequence;
 class UWorld;
 
 namespace UE::OnlineIntegration
@@ -108,6 +109,14 @@ public:
 	// Queues the session information for a refresh look-up; each is queued at most once.
 	void EnqueueSessionDataUpdate(USessionInformation* SessionInformation);
 	const TSet<TObjectPtr<USessionInformation>>& GetSessionDataUpdateQueue() const { return SessionDataUpdateQueue; }
+
+	// Session migration ------------------------------------------------------------------------
+
+	// A new sequence of the class with this subsystem as its outer, made the state's pending
+	// session migration until it finishes. Null, and nothing changes, while another pending
+	// sequence is valid, or for a class that is not a concrete migration sequence (logged). The
+	// sequence is not started.
+	USessionMigrationSequence* CreateSessionMigrationSequence(UClass* SequenceClass);
 
 	// Join requests ------------------------------------------------------------------------------
 
