@@ -22,6 +22,7 @@
 #include "OnlineSessionIdText.h"
 #include "SessionBackendLinkRegistry.h"
 #include "SessionInformationPrivate.h"
+#include "SessionCreationSequence.h"
 #include "SessionMigrationSequence.h"
 #include "UObject/CoreUObjectDelegates.h"
 
@@ -429,6 +430,24 @@ USessionMigrationSequence* UCommonSessionSubsystem::CreateSessionMigrationSequen
 		}
 	}));
 	State->SetPendingSessionMigration(Sequence);
+	return Sequence;
+}
+
+USessionCreationSequence* UCommonSessionSubsystem::CreateSessionCreationSequence(const FCommonSessionCreationSettings& CreationSettings)
+{
+	const UOnlineIntegrationSubsystem* Integration = UGameInstance::GetSubsystem<UOnlineIntegrationSubsystem>(GetGameInstance());
+	const UOnlineIntegrationState* State = Integration ? Integration->GetOnlineIntegrationState() : nullptr;
+	if (State && IsValid(State->GetPendingSessionMigrationSequence()))
+	{
+		UE_LOG(LogCommonSession, Log, "UCommonSessionSubsystem::CreateSessionCreationSequence SessionMigrationSequence already exists");
+		return nullptr;
+	}
+	UE_LOG(LogCommonSession, Log, "UCommonSessionSubsystem::CreateSessionCreationSequence Creating new SessionMigrationSequence");
+	USessionCreationSequence* Sequence = Cast<USessionCreationSequence>(CreateSessionMigrationSequence(USessionCreationSequence::StaticClass()));
+	if (Sequence)
+	{
+		Sequence->SetSessionCreationSettings(CreationSettings);
+	}
 	return Sequence;
 }
 

@@ -11,7 +11,9 @@ class ULocalUserInfo;
 class UOnlineIntegrationBackend;
 class UOnlineSessionBackendLink;
 class USessionInformation;
+class USessionCreationSequence;
 class USessionMigrationSequence;
+struct FCommonSessionCreationSettings;
 class UWorld;
 
 namespace UE::OnlineIntegration
@@ -117,6 +119,9 @@ public:
 	// sequence is valid, or for a class that is not a concrete migration sequence (logged). The
 	// sequence is not started.
 	USessionMigrationSequence* CreateSessionMigrationSequence(UClass* SequenceClass);
+	// A new creation sequence given the settings, not started; null (logged) while another
+	// session sequence is pending.
+	USessionCreationSequence* CreateSessionCreationSequence(const FCommonSessionCreationSettings& CreationSettings);
 
 	// Join requests ------------------------------------------------------------------------------
 
