@@ -67,6 +67,16 @@ void UCommonSessionSubsystem::Deinitialize()
 	FCoreUObjectDelegates::PostLoadMapWithWorld->Remove(PostLoadMapHandle);
 	TravelFailureHandle.Reset();
 	PostLoadMapHandle.Reset();
+
+	// A session sequence under way can no longer finish once its game has gone: end it now, so
+	// that whoever waits for it hears of its end once.
+	const UOnlineIntegrationSubsystem* Integration = UGameInstance::GetSubsystem<UOnlineIntegrationSubsystem>(GetGameInstance());
+	const UOnlineIntegrationState* State = Integration ? Integration->GetOnlineIntegrationState() : nullptr;
+	USessionMigrationSequence* Pending = State ? State->GetPendingSessionMigrationSequence() : nullptr;
+	if (IsValid(Pending) && !Pending->IsFinished())
+	{
+		Pending->Cancel();
+	}
 }
 
 void UCommonSessionSubsystem::BindDelegates()
