@@ -241,6 +241,17 @@ namespace UE::Online
 		SetRelationship(Provider, To, From, ERelationship::InviteReceived);
 	}
 
+	bool FOnlineCloud::AcceptFriendInvite(FName Provider, const FString& Accepter, const FString& From)
+	{
+		if (GetRelationship(Provider, Accepter, From) != ERelationship::InviteReceived)
+		{
+			UE_LOG(LogOnlineServices, Warning, "FOnlineCloud::AcceptFriendInvite: '%s' has no invite from '%s'", *Accepter, *From);
+			return false;
+		}
+		MakeFriends(Provider, Accepter, From);
+		return true;
+	}
+
 	void FOnlineCloud::Block(FName Provider, const FString& Local, const FString& Remote)
 	{
 		SetRelationship(Provider, Local, Remote, ERelationship::Blocked);

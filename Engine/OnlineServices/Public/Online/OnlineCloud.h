@@ -189,6 +189,9 @@ namespace UE::Online
 		void MakeFriends(FName Provider, const FString& A, const FString& B);
 		void RemoveFriends(FName Provider, const FString& A, const FString& B);
 		void SendFriendInvite(FName Provider, const FString& From, const FString& To);
+		// Accepter takes up From's invite: both become friends. Refused with a Warning, changing
+		// nothing, when Accepter has no invite from From.
+		bool AcceptFriendInvite(FName Provider, const FString& Accepter, const FString& From);
 		void Block(FName Provider, const FString& Local, const FString& Remote);
 		ERelationship GetRelationship(FName Provider, const FString& Local, const FString& Remote) const;
 

@@ -65,6 +65,7 @@ IMPLEMENT_UCLASS(UCommonUserSubsystem, ONLINEINTEGRATION_PACKAGE, CLASS_None)
 	Builder.Function("EnqueueAuthenticationSequence", &UCommonUserSubsystem::EnqueueAuthenticationSequence, FUNC_BlueprintCallable);
 	Builder.Function("IsProcessingAuthenticationSequences", &UCommonUserSubsystem::IsProcessingAuthenticationSequences, FUNC_BlueprintCallable);
 	Builder.Function("AuthenticationSequenceFinished", &UCommonUserSubsystem::AuthenticationSequenceFinished);
+	Builder.Function("RefreshFriends", &UCommonUserSubsystem::RefreshFriends, FUNC_BlueprintCallable);
 }
 
 namespace
@@ -1202,6 +1203,53 @@ void UCommonUserSubsystem::HandleNetworkConnectionStatusChanged(const FConnectio
 		PrivateBackend->SetConnectionStatus(EventParams.CurrentStatus == EOnlineServicesConnectionStatus::Connected
 			? EOnlineBackendConnectionStatus::Connected
 			: EOnlineBackendConnectionStatus::NotConnected);
+	}
+}
+
+void UCommonUserSubsystem::RefreshFriends()
+{
+	const bool bForced = CVarForceFriendSessionRefreshOnAllBackends.GetValueOnGameThread();
+	// Every local user's own links stay mapped: dropping one user's links while refreshing
+	// another's friends would give that user's own account a second online user.
+	TSet<const UOnlineUserBackendLink*> LocalLinks;
+	if (bForced)
+	{
+		for (const auto& Pair : LocalUserInfos)
+		{
+			if (IsValid(Pair.Value))
+			{
+				for (const UOnlineUserBackendLink* Link : Pair.Value->GetUserBackends())
+				{
+					LocalLinks.Add(Link);
+				}
+			}
+		}
+	}
+	for (const auto& Pair : LocalUserInfos)
+	{
+		ULocalUserInfo* User = Pair.Value.Get();
+		if (!IsValid(User))
+		{
+			continue;
+		}
+		if (!bForced)
+		{
+			// Friends' sessions are looked up again by the session look-ups of the friends.
+			continue;
+		}
+		if (UCommonSessionSubsystem* SessionSubsystem = UGameInstance::GetSubsystem<UCommonSessionSubsystem>(GetGameInstance()))
+		{
+			SessionSubsystem->ClearSessionBackendMappings();
+		}
+		// Other players' accounts resolve to fresh online users afterwards.
+		OnlineUsersByBackendLink.RemoveAll([&LocalLinks](const TPair<UOnlineUserBackendLink*, UOnlineUserInfo*>& Entry)
+		{
+			return !LocalLinks.Contains(Entry.Key);
+		});
+		KnownOnlineUsers.Reset();
+		User->ResetFriends();
+		++ForcedFriendsRefreshCount;
+		User->QueryFriendsAll();
 	}
 }
 

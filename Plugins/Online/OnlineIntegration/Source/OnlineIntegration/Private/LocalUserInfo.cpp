@@ -4,6 +4,7 @@
 #include "HAL/PlatformTime.h"
 #include "Misc/CoreDelegates.h"
 #include "OnlineIntegrationBackend.h"
+#include "OnlineFriendPrivate.h"
 #include "OnlineIntegrationLog.h"
 #include "OnlinePrivilegeObserver.h"
 #include "OnlineUserBackendLink.h"
@@ -354,9 +355,481 @@ void ULocalUserInfo::RemoveLoginStatenChangeDelegate(FDelegateHandle& Handle) co
 
 // Friends, blocked users and privileges ------------------------------------------------------------
 
+namespace
+{
+	// Relationship values past the last one the module knows are read as NotFriend.
+	EOnlineRelationship ToOnlineRelationship(ERelationship Relationship)
+	{
+		const uint8 Value = static_cast<uint8>(Relationship);
+		return Value <= static_cast<uint8>(EOnlineRelationship::Blocked) ? static_cast<EOnlineRelationship>(Value) : EOnlineRelationship::NotFriend;
+	}
+
+	ISocialPtr GetSocialInterface(const UOnlineIntegrationBackend* Backend)
+	{
+		if (!IsValid(Backend))
+		{
+			return nullptr;
+		}
+		const TSharedPtr<IOnlineServices>& Services = Backend->GetServices();
+		check(Services);
+		return Services->GetSocialInterface();
+	}
+}
+
+void ULocalUserInfo::QueryFriendsAll()
+{
+	if (IsValid(OnlineUserInfo))
+	{
+		for (const TObjectPtr<UOnlineUserBackendLink>& Link : OnlineUserInfo->GetBackendLinkList())
+		{
+			// One entry per backend: a request repeated while the services do not answer must
+			// not grow the queue without end; the backend waiting there is queried anyway.
+			if (IsValid(Link) && Link->GetOnlineBackend())
+			{
+				BackendsToQueryFriendsQueue.AddUnique(Link->GetOnlineBackend());
+			}
+		}
+	}
+	QueryFriends();
+}
+
+void ULocalUserInfo::QueryFriends()
+{
+	// A backend that cannot be queried is skipped, so one bad backend does not keep the others
+	// waiting and the chain always ends with the completion broadcast.
+	while (!BackendsToQueryFriendsQueue.IsEmpty())
+	{
+		UOnlineIntegrationBackend* Backend = BackendsToQueryFriendsQueue.Pop();
+		const UOnlineUserBackendLink* Link = GetUserBackend(Backend);
+		UE_LOG(LogCommonUser, VeryVerbose, "Try Querying Friends on Backend: %s", IsValid(Backend) ? *Backend->GetServiceProviderName().ToString() : "None");
+		const ISocialPtr Social = IsValid(Link) ? GetSocialInterface(Backend) : nullptr;
+		if (!Social)
+		{
+			continue;
+		}
+		UE_LOG(LogCommonUser, VeryVerbose, "Querying Friends on Backend: %s SocialPtr was valid", *Backend->GetServiceProviderName().ToString());
+		SubscribeRelationshipUpdates(Backend, *Social);
+		Social->QueryFriends(FQueryFriends::Params{Link->GetAccountId()}).OnComplete(this, &ULocalUserInfo::OnFriendsQueried);
+		return;
+	}
+	OnQueryFriendsAllCompleted.Broadcast(this);
+}
+
+void ULocalUserInfo::OnFriendsQueried(const TOnlineResult<FQueryFriends>& Result)
+{
+	// The list itself is not read: the services send every friend as a relationship update.
+	if (Result.IsError() && Result.GetErrorValue().GetErrorId().Equals(Errors::NotFound().GetErrorId(), ESearchCase::IgnoreCase))
+	{
+		if (UCommonUserSubsystem* Subsystem = GetSubsystem())
+		{
+			Subsystem->NotifyUserJoinFailure(this, EUserJoinSessionFailureReason::ErrorDuringAuthentication);
+		}
+	}
+	QueryFriends();
+}
+
+void ULocalUserInfo::QueryBlockedAll()
+{
+	if (IsValid(OnlineUserInfo) && OnlineUserInfo->NumBackendLinks() > 0)
+	{
+		for (const TObjectPtr<UOnlineUserBackendLink>& Link : OnlineUserInfo->GetBackendLinkList())
+		{
+			// As for friends: every relationship update asks again, so a backend already waiting
+			// is not queued a second time.
+			if (IsValid(Link) && Link->GetOnlineBackend())
+			{
+				BackendsToQueryBlockedUsersQueue.AddUnique(Link->GetOnlineBackend());
+			}
+		}
+	}
+	else
+	{
+		OnQueryBlockedAllCompleted.Broadcast();
+	}
+	if (!BackendsToQueryBlockedUsersQueue.IsEmpty())
+	{
+		UOnlineIntegrationBackend* Backend = BackendsToQueryBlockedUsersQueue[0];
+		BackendsToQueryBlockedUsersQueue.RemoveAt(0);
+		QueryBlocked(Backend);
+	}
+}
+
 void ULocalUserInfo::QueryBlocked(UOnlineIntegrationBackend* Backend)
 {
-	// The blocked-users query and the relationship subscription come with the friends model.
+	const UOnlineUserBackendLink* Link = GetUserBackend(Backend);
+	const ISocialPtr Social = IsValid(Link) ? GetSocialInterface(Backend) : nullptr;
+	if (!Social)
+	{
+		QueryNextBlocked();
+		return;
+	}
+	SubscribeRelationshipUpdates(Backend, *Social);
+	Social->QueryBlockedUsers(FQueryBlockedUsers::Params{Link->GetAccountId()}).OnComplete(this, &ULocalUserInfo::OnBlockedUsersQueried);
+}
+
+void ULocalUserInfo::OnBlockedUsersQueried(const TOnlineResult<FQueryBlockedUsers>&)
+{
+	// The services keep the blocked list; HasUserBlocked reads it from them.
+	QueryNextBlocked();
+}
+
+void ULocalUserInfo::QueryNextBlocked()
+{
+	if (BackendsToQueryBlockedUsersQueue.IsEmpty())
+	{
+		OnQueryBlockedAllCompleted.Broadcast();
+		return;
+	}
+	UOnlineIntegrationBackend* Next = BackendsToQueryBlockedUsersQueue[0];
+	BackendsToQueryBlockedUsersQueue.RemoveAt(0);
+	QueryBlocked(Next);
+}
+
+void ULocalUserInfo::SubscribeRelationshipUpdates(UOnlineIntegrationBackend* Backend, ISocial& Social)
+{
+	// Replacing the handle ends the earlier subscription of the backend.
+	RelationshipUpdatedHandles.Add(Backend, Social.OnRelationshipUpdated().Add(this, &ULocalUserInfo::RelationshipUpdated, Backend));
+}
+
+void ULocalUserInfo::RelationshipUpdated(const FRelationshipUpdated& Event, UOnlineIntegrationBackend* Backend)
+{
+	QueryBlockedAll();
+
+	if (!IsValid(OnlineUserInfo))
+	{
+		return;
+	}
+	const UOnlineUserBackendLink* Link = GetUserBackend(Backend);
+	if (!IsValid(Link) || Link->GetAccountId() != Event.LocalAccountId)
+	{
+		return;
+	}
+	const EOnlineRelationship NewRelationship = ToOnlineRelationship(Event.NewRelationship);
+
+	if (UOnlineFriend* Friend = FindFriendByAccountId(Event.RemoteAccountId))
+	{
+		if (NewRelationship == EOnlineRelationship::Blocked || NewRelationship == EOnlineRelationship::NotFriend)
+		{
+			Friends.Remove(Friend);
+			// The friend's other accounts keep their entries: they still name the same person.
+			FriendsByAccountId.Remove(Event.RemoteAccountId);
+			OnFriendRemoved.Broadcast(Friend);
+			UE_MVVM_BROADCAST_FIELD_VALUE_CHANGED(Friends);
+			return;
+		}
+		CastChecked<UOnlineFriendPrivate>(Friend)->SetRelationshipForBackend(NewRelationship, Backend);
+		OnFriendRelationshipChanged.Broadcast(Friend, ToOnlineRelationship(Event.OldRelationship), Backend);
+		return;
+	}
+
+	// Blocked, or a value this build does not know: nobody to add.
+	if (static_cast<uint8>(Event.NewRelationship) > static_cast<uint8>(EOnlineRelationship::InviteReceived))
+	{
+		return;
+	}
+	UCommonUserSubsystem* Subsystem = GetSubsystem();
+	if (!Subsystem)
+	{
+		return;
+	}
+	Subsystem->ResolveOnlineUser(this, Event.RemoteAccountId).Next(
+		[WeakThis = TWeakObjectPtr<ULocalUserInfo>(this), RemoteAccountId = Event.RemoteAccountId, NewRelationship, WeakBackend = TWeakObjectPtr<UOnlineIntegrationBackend>(Backend)](UOnlineUserInfo* OnlineUser)
+	{
+		if (ULocalUserInfo* This = WeakThis.Get(); IsValid(This))
+		{
+			This->OnFriendUserResolved(OnlineUser, RemoteAccountId, NewRelationship, WeakBackend.Get());
+		}
+	});
+}
+
+void ULocalUserInfo::OnFriendUserResolved(UOnlineUserInfo* OnlineUser, FAccountId RemoteAccountId, EOnlineRelationship Relationship, UOnlineIntegrationBackend* Backend)
+{
+	UCommonUserSubsystem* Subsystem = GetSubsystem();
+	if (!IsValid(OnlineUser) || !IsValid(Backend) || !Subsystem)
+	{
+		return;
+	}
+	UOnlineUserBackendLink* NewLink = nullptr;
+	UOnlineFriend* ExistingFriend = nullptr;
+	for (const TObjectPtr<UOnlineUserBackendLink>& Link : OnlineUser->GetBackendLinkList())
+	{
+		if (!IsValid(Link))
+		{
+			continue;
+		}
+		if (Link->GetAccountId() == RemoteAccountId)
+		{
+			NewLink = Link.Get();
+		}
+		else if (UOnlineFriend* Known = FindFriendByAccountId(Link->GetAccountId()))
+		{
+			ExistingFriend = Known;
+		}
+		else
+		{
+			UE_LOG(LogCommonUser, VeryVerbose, "New Friend Received from Relationship Update!");
+		}
+	}
+
+	if (ExistingFriend)
+	{
+		// A further backend of a friend we know.
+		if (!NewLink)
+		{
+			UE_LOG(LogOnlineIntegration, Error, "NewUserBackendLink is null! This platform won't be linked to the friend.");
+			return;
+		}
+		Subsystem->QueryUserInfo(this, NewLink);
+		StartFriendPresenceQuery(NewLink, ExistingFriend, true);
+		FriendsByAccountId.Add(NewLink->GetAccountId(), ExistingFriend);
+		return;
+	}
+
+	UOnlineFriendPrivate* NewFriend = NewObject<UOnlineFriendPrivate>(this);
+	NewFriend->SetOnlineUser(OnlineUser);
+	NewFriend->SetRelationshipForBackend(Relationship, Backend);
+	RootFriend(NewFriend);
+	Subsystem->QueryUserInfo(this, OnlineUser->GetUserBackend(Backend)).Next(
+		[WeakThis = TWeakObjectPtr<ULocalUserInfo>(this), WeakFriend = TWeakObjectPtr<UOnlineFriend>(NewFriend)](bool bSucceeded)
+	{
+		ULocalUserInfo* This = WeakThis.Get();
+		UOnlineFriend* Friend = WeakFriend.Get();
+		if (This && Friend)
+		{
+			This->OnFriendInfoQueried(bSucceeded, Friend);
+		}
+	});
+}
+
+void ULocalUserInfo::OnFriendInfoQueried(bool bSucceeded, UOnlineFriend* Friend)
+{
+	if (!bSucceeded)
+	{
+		UE_LOG(LogTemp, Error, "Could not FetchFriendInfoAsync - Task Failed");
+		UnrootFriend(Friend);
+		return;
+	}
+	Friends.Add(Friend);
+	UOnlineUserInfo* OnlineUser = Friend->GetOnlineUser();
+	const TArray<UOnlineUserBackendLink*> Links = IsValid(OnlineUser) ? OnlineUser->GetUserBackendLinks() : TArray<UOnlineUserBackendLink*>();
+	for (const UOnlineUserBackendLink* Link : Links)
+	{
+		if (IsValid(Link))
+		{
+			FriendsByAccountId.Add(Link->GetAccountId(), Friend);
+		}
+	}
+	OnFriendAdded.Broadcast(Friend);
+	UE_MVVM_BROADCAST_FIELD_VALUE_CHANGED(Friends);
+	for (UOnlineUserBackendLink* Link : Links)
+	{
+		if (IsValid(Link))
+		{
+			StartFriendPresenceQuery(Link, Friend, false);
+		}
+	}
+	// The presence queries hold the friend now; the user-info step is over.
+	UnrootFriend(Friend);
+}
+
+bool ULocalUserInfo::StartFriendPresenceQuery(UOnlineUserBackendLink* FriendLink, UOnlineFriend* Friend, bool bLinkedFriend)
+{
+	UOnlineIntegrationBackend* Backend = FriendLink->GetOnlineBackend();
+	if (!IsValid(Backend))
+	{
+		return false;
+	}
+	const TSharedPtr<IOnlineServices>& Services = Backend->GetServices();
+	check(Services);
+	const IPresencePtr Presence = Services->GetPresenceInterface();
+	if (!Presence)
+	{
+		return false;
+	}
+	const UOnlineUserBackendLink* OwnLink = GetUserBackend(Backend);
+	FQueryPresence::Params Params{IsValid(OwnLink) ? OwnLink->GetAccountId() : FAccountId(), FriendLink->GetAccountId(), true};
+	const TWeakObjectPtr<UOnlineFriend> WeakFriend(Friend);
+	const TWeakObjectPtr<UOnlineIntegrationBackend> WeakBackend(Backend);
+	if (bLinkedFriend)
+	{
+		Presence->QueryPresence(std::move(Params)).OnComplete(this, &ULocalUserInfo::OnLinkedFriendPresenceQueried, WeakFriend, WeakBackend, GetFriendsGeneration());
+	}
+	else
+	{
+		RootFriend(Friend);
+		Presence->QueryPresence(std::move(Params)).OnComplete(this, &ULocalUserInfo::OnFriendPresenceQueried, WeakFriend, WeakBackend, GetFriendsGeneration());
+	}
+	return true;
+}
+
+void ULocalUserInfo::OnFriendPresenceQueried(const TOnlineResult<FQueryPresence>& Result, TWeakObjectPtr<UOnlineFriend> Friend, TWeakObjectPtr<UOnlineIntegrationBackend> Backend, uint8 Generation)
+{
+	OnLinkedFriendPresenceQueried(Result, Friend, Backend, Generation);
+	UnrootFriend(Friend.Get());
+}
+
+void ULocalUserInfo::OnLinkedFriendPresenceQueried(const TOnlineResult<FQueryPresence>& Result, TWeakObjectPtr<UOnlineFriend> Friend, TWeakObjectPtr<UOnlineIntegrationBackend> Backend, uint8 Generation)
+{
+	// An answer to a query from before a forced refresh belongs to the old list.
+	UOnlineFriendPrivate* FriendPrivate = Cast<UOnlineFriendPrivate>(Friend.Get());
+	if (IsValid(FriendPrivate) && Result.IsOk() && Generation == GetFriendsGeneration() && Backend.IsValid())
+	{
+		FriendPrivate->InitPresence(Result.GetOkValue().Presence, Backend.Get());
+	}
+}
+
+uint8 ULocalUserInfo::GetFriendsGeneration() const
+{
+	const UCommonUserSubsystem* Subsystem = GetSubsystem();
+	return Subsystem ? Subsystem->GetForcedFriendsRefreshCount() : 0;
+}
+
+void ULocalUserInfo::RootFriend(UOnlineFriend* Friend)
+{
+	Friend->AddToRoot();
+	++FriendRoots.FindOrAdd(Friend, 0);
+}
+
+void ULocalUserInfo::UnrootFriend(UOnlineFriend* Friend)
+{
+	if (!Friend)
+	{
+		return;
+	}
+	int32* Count = FriendRoots.Find(Friend);
+	if (!Count)
+	{
+		return;
+	}
+	Friend->RemoveFromRoot();
+	if (--*Count == 0)
+	{
+		FriendRoots.Remove(Friend);
+	}
+}
+
+void ULocalUserInfo::BeginDestroy()
+{
+	// Answers that were still to come will not reach a user that is gone.
+	for (const TPair<TWeakObjectPtr<UOnlineFriend>, int32>& Pair : FriendRoots)
+	{
+		if (UOnlineFriend* Friend = Pair.Key.Get())
+		{
+			for (int32 Index = 0; Index < Pair.Value; ++Index)
+			{
+				Friend->RemoveFromRoot();
+			}
+		}
+	}
+	FriendRoots.Empty();
+	RelationshipUpdatedHandles.Empty();
+	Super::BeginDestroy();
+}
+
+UOnlineFriend* ULocalUserInfo::FindFriendByAccountId(const FAccountId& AccountId) const
+{
+	const TWeakObjectPtr<UOnlineFriend>* Found = FriendsByAccountId.Find(AccountId);
+	UOnlineFriend* Friend = Found ? Found->Get() : nullptr;
+	return IsValid(Friend) ? Friend : nullptr;
+}
+
+void ULocalUserInfo::ResetFriends()
+{
+	RelationshipUpdatedHandles.Empty();
+	FriendsByAccountId.Empty();
+	Friends.Empty();
+	OnResetFriendlist.Broadcast(this);
+	UE_MVVM_BROADCAST_FIELD_VALUE_CHANGED(Friends);
+}
+
+bool ULocalUserInfo::HasUserBlocked(TArray<FLocalUserNetIdBundle> Bundles) const
+{
+	if (!IsValid(OnlineUserInfo) || Bundles.IsEmpty())
+	{
+		return false;
+	}
+	// Parse once, not once per blocked account.
+	TArray<FAccountId> BundleIds;
+	BundleIds.Reserve(Bundles.Num());
+	for (const FLocalUserNetIdBundle& Bundle : Bundles)
+	{
+		const FAccountId Id = FLocalUserNetIdBundle::HexStringToAccountId(Bundle.AssociatedAccountIdString);
+		if (Id.IsValid())
+		{
+			BundleIds.Add(Id);
+		}
+	}
+	bool bBlocked = false;
+	for (const TObjectPtr<UOnlineUserBackendLink>& Link : OnlineUserInfo->GetBackendLinkList())
+	{
+		if (!IsValid(Link))
+		{
+			continue;
+		}
+		const UOnlineIntegrationBackend* Backend = Link->GetOnlineBackend();
+		const ISocialPtr Social = GetSocialInterface(Backend);
+		if (!Social)
+		{
+			continue;
+		}
+		const TOnlineResult<FGetBlockedUsers> Result = Social->GetBlockedUsers(FGetBlockedUsers::Params{Link->GetAccountId()});
+		if (Result.IsOk())
+		{
+			for (const FAccountId& Blocked : Result.GetOkValue().BlockedUsers)
+			{
+				for (const FAccountId& Id : BundleIds)
+				{
+					// The handle names the account whatever services type the text carried.
+					bBlocked |= Id == Blocked || Id.GetHandle() == Blocked.GetHandle();
+				}
+			}
+		}
+		else if (!(Result.GetErrorValue() == Errors::NotImplemented()) && Link->GetLoginStatus() != ECommonUserLoginStatus::NotLoggedIn)
+		{
+			UE_LOG(LogCommonUser, Warning, "Failed to retrieve list of blocked users for local user %d for backend %s: %s", GetPlatformUserIndex(), *Backend->GetServiceProviderName().ToString(), *Result.GetErrorValue().GetLogString());
+		}
+	}
+	return bBlocked;
+}
+
+TFuture<bool> ULocalUserInfo::FetchFriendInfoAsync(UOnlineFriend* Friend, UOnlineIntegrationBackend* Backend)
+{
+	UCommonUserSubsystem* Subsystem = GetSubsystem();
+	UOnlineUserInfo* FriendUser = IsValid(Friend) ? Friend->GetOnlineUser() : nullptr;
+	if (!Subsystem || !IsValid(FriendUser))
+	{
+		UE_LOG(LogCommonUser, Warning, "FetchFriendInfoAsync: no friend or user subsystem");
+		return MakeFulfilledPromise<bool>(false).GetFuture();
+	}
+	return Subsystem->QueryUserInfo(this, FriendUser->GetUserBackend(Backend));
+}
+
+FDelegateHandle ULocalUserInfo::BindOnFriendAddedDelegate(FOnLocalUserFriendChanged::FDelegate Delegate)
+{
+	return OnFriendAdded.Add(std::move(Delegate));
+}
+
+FDelegateHandle ULocalUserInfo::BindOnFriendRemovedDelegate(FOnLocalUserFriendChanged::FDelegate Delegate)
+{
+	return OnFriendRemoved.Add(std::move(Delegate));
+}
+
+FDelegateHandle ULocalUserInfo::AddOnResetFriendlistDelegate(FOnLocalUserFriendListEvent::FDelegate Delegate)
+{
+	return OnResetFriendlist.Add(std::move(Delegate));
+}
+
+FDelegateHandle ULocalUserInfo::AddOnQueryFriendsAllCompleted(FOnLocalUserFriendListEvent::FDelegate Delegate)
+{
+	return OnQueryFriendsAllCompleted.Add(std::move(Delegate));
+}
+
+void ULocalUserInfo::RemoveOnQueryFriendsAllCompleted(FDelegateHandle Handle)
+{
+	if (Handle.IsValid())
+	{
+		OnQueryFriendsAllCompleted.Remove(Handle);
+	}
 }
 
 bool ULocalUserInfo::RetrievePrivileges(TOptional<EPrivilegeResults>& OutResult, EUserPrivileges Privilege, FOnLocalUserPrivilegeRetrieved OnRetrieved) const

@@ -5,6 +5,7 @@
 #include "Misc/ConfigCacheIni.h"
 #include "OnlineIntegrationBackend.h"
 #include "OnlineAuthenticationSequence.h"
+#include "OnlineFriendPrivate.h"
 #include "OnlineIntegrationLog.h"
 #include "OnlineUserBackendLinkPrivate.h"
 #include "OnlineUserInfoPrivate.h"
@@ -177,7 +178,10 @@ UOnlineUserInfoPrivate* ULocalUserInfoPrivate::GetOnlineUserInfoPrivate() const
 
 void ULocalUserInfoPrivate::HandlePresenceUpdated(const FPresenceUpdated& PresenceUpdated, UOnlineIntegrationBackend* Backend)
 {
-	// Friends' presence reaches the friend model once it exists.
+	if (UOnlineFriendPrivate* Friend = Cast<UOnlineFriendPrivate>(FindFriendByAccountId(PresenceUpdated.UpdatedPresence->AccountId)))
+	{
+		Friend->HandlePresenceUpdated(PresenceUpdated, Backend);
+	}
 }
 
 void ULocalUserInfoPrivate::HandleUISessionJoinRequested(const FUISessionJoinRequested& JoinRequest, UOnlineIntegrationBackend* Backend)

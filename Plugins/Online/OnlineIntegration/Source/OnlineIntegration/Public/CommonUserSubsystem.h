@@ -153,6 +153,14 @@ public:
 	// when the user info was read; false at once when the account's query is already running or
 	// the backend has no user-info interface.
 	TFuture<bool> QueryUserInfo(ULocalUserInfo* LocalUser, UOnlineUserBackendLink* BackendLink);
+	// The friend lists' generation: presence answers of queries started before the last forced
+	// refresh are dropped.
+	uint8 GetForcedFriendsRefreshCount() const { return ForcedFriendsRefreshCount; }
+	// Per local user: without "online.ForceFriendSessionRefreshOnAllBackends", looks up again
+	// the game session of every friend on each backend that can find friends' sessions; with it,
+	// forgets the session links and every other player's registry links and builds the friend
+	// lists anew.
+	void RefreshFriends();
 	// There is no legacy online subsystem: always an invalid id.
 	UE::Online::FAccountId ConvertAccountIdToNetId(const UE::Online::FAccountId& AccountId) const;
 

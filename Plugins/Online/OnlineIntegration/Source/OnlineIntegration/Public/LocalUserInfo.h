@@ -138,8 +138,43 @@ public:
 	// An unset handle does nothing; the handle is not cleared.
 	void RemoveLoginStatenChangeDelegate(FDelegateHandle& Handle) const;
 
-	// Starts the blocked-users query of that backend (and its relationship subscription).
+	// Friends and blocked users --------------------------------------------------------------
+	// Friends come only from the services' relationship updates; the queries below make the
+	// services send them. Each query cycle takes backends one at a time from a queue the user
+	// owns; a further request starts another chain on the same queue.
+
+	// Queues the backend of each of the online user's links for the friends query (a backend
+	// already waiting is not queued twice) and starts a friends chain.
+	void QueryFriendsAll();
+	// Takes the last backend of the friends queue and queries its friends; the answer takes the
+	// next one. Broadcasts OnQueryFriendsAllCompleted when the queue is empty. A backend without
+	// a link or a social interface is skipped.
+	void QueryFriends();
+	// Queues the backend of each link for the blocked-users query and starts a chain from the
+	// front; without links OnQueryBlockedAllCompleted is broadcast at once.
+	void QueryBlockedAll();
+	// Starts the blocked-users query of that backend (and its relationship subscription); its
+	// answer takes the next backend from the front of the queue.
 	void QueryBlocked(UOnlineIntegrationBackend* Backend);
+	// A relationship of one of the services' local accounts changed on that backend.
+	void RelationshipUpdated(const UE::Online::FRelationshipUpdated& Event, UOnlineIntegrationBackend* Backend);
+	// Ends the relationship subscriptions and empties the friend list; the queues stay.
+	void ResetFriends();
+	// Whether any bundle names an account one of this user's links has blocked.
+	bool HasUserBlocked(TArray<FLocalUserNetIdBundle> Bundles) const;
+	// Reads the friend's user info on that backend.
+	TFuture<bool> FetchFriendInfoAsync(UOnlineFriend* Friend, UOnlineIntegrationBackend* Backend);
+	UOnlineFriend* FindFriendByAccountId(const UE::Online::FAccountId& AccountId) const;
+
+	FDelegateHandle BindOnFriendAddedDelegate(FOnLocalUserFriendChanged::FDelegate Delegate);
+	FDelegateHandle BindOnFriendRemovedDelegate(FOnLocalUserFriendChanged::FDelegate Delegate);
+	FDelegateHandle AddOnResetFriendlistDelegate(FOnLocalUserFriendListEvent::FDelegate Delegate);
+	FDelegateHandle AddOnQueryFriendsAllCompleted(FOnLocalUserFriendListEvent::FDelegate Delegate);
+	// An unset handle does nothing.
+	void RemoveOnQueryFriendsAllCompleted(FDelegateHandle Handle);
+	const TArray<TObjectPtr<UOnlineIntegrationBackend>>& GetBackendsToQueryBlockedUsersQueue() const { return BackendsToQueryBlockedUsersQueue; }
+	// Friends this user holds in the root set while their queries run.
+	int32 NumRootedFriends() const { return FriendRoots.Num(); }
 	// Privileges -----------------------------------------------------------------------------
 
 	// Queries one privilege of the primary account (logged in or not); when the answer arrives it
@@ -171,13 +206,33 @@ public:
 	// The observer of the first tracked definition that is this one; null when none is.
 	UOnlinePrivilegeObserver* GetPrivilegeObserverForSession(const USessionDefinition* SessionDefinition) const;
 
-	// Friends and blocked users --------------------------------------------------------------
 	FOnQueryBlockedAllCompleted OnQueryBlockedAllCompleted;
 	TArray<TObjectPtr<UOnlineIntegrationBackend>> BackendsToQueryBlockedUsersQueue;
 
 protected:
 	// One partial presence update per logged-in link whose backend has a presence interface.
 	void SendPresenceUpdate(const UE::Online::FPresenceUpdate& Update) const;
+
+	void BeginDestroy() override;
+
+	// Friend creation and linking, in the order the answers arrive.
+	void OnFriendUserResolved(UOnlineUserInfo* OnlineUser, UE::Online::FAccountId RemoteAccountId, EOnlineRelationship Relationship, UOnlineIntegrationBackend* Backend);
+	void OnFriendInfoQueried(bool bSucceeded, UOnlineFriend* Friend);
+	void OnFriendPresenceQueried(const UE::Online::TOnlineResult<UE::Online::FQueryPresence>& Result, TWeakObjectPtr<UOnlineFriend> Friend, TWeakObjectPtr<UOnlineIntegrationBackend> Backend, uint8 Generation);
+	void OnLinkedFriendPresenceQueried(const UE::Online::TOnlineResult<UE::Online::FQueryPresence>& Result, TWeakObjectPtr<UOnlineFriend> Friend, TWeakObjectPtr<UOnlineIntegrationBackend> Backend, uint8 Generation);
+	// Starts the presence query of the account on the link's backend; false when it has no
+	// presence interface.
+	bool StartFriendPresenceQuery(UOnlineUserBackendLink* FriendLink, UOnlineFriend* Friend, bool bLinkedFriend);
+	void OnFriendsQueried(const UE::Online::TOnlineResult<UE::Online::FQueryFriends>& Result);
+	void OnBlockedUsersQueried(const UE::Online::TOnlineResult<UE::Online::FQueryBlockedUsers>& Result);
+	// Takes the next backend from the front of the blocked-users queue, or reports the cycle done.
+	void QueryNextBlocked();
+	void SubscribeRelationshipUpdates(UOnlineIntegrationBackend* Backend, UE::Online::ISocial& Social);
+	// The friend list generation the presence answers must match.
+	uint8 GetFriendsGeneration() const;
+	// Root-set holds for the friend's running queries, counted so that every end releases one.
+	void RootFriend(UOnlineFriend* Friend);
+	void UnrootFriend(UOnlineFriend* Friend);
 
 	TObjectPtr<UOnlineUserInfo> OnlineUserInfo;
 	TObjectPtr<UOnlineAuthenticationSequence> PendingAuthenticationSequence;
@@ -215,6 +270,9 @@ protected:
 	TMap<TWeakObjectPtr<UOnlineIntegrationBackend>, UE::Online::FOnlineEventDelegateHandle> RelationshipUpdatedHandles;
 	// Backends waiting for the next friends query, taken from the back.
 	TArray<TObjectPtr<UOnlineIntegrationBackend>> BackendsToQueryFriendsQueue;
+	// Root-set holds this user took for friends whose queries run; released at the latest when
+	// the user goes, so a friend whose answers never come is not kept for good.
+	TMap<TWeakObjectPtr<UOnlineFriend>, int32> FriendRoots;
 
 	// Privilege caches: the last answer of each, never cleared.
 	mutable TOptional<UE::Online::EPrivilegeResults> CanPlayOnlineResult;
