@@ -25,6 +25,8 @@
 #include "SessionFindQueues.h"
 #include "SessionInformationPrivate.h"
 #include "SessionCreationSequence.h"
+#include "SessionJoiningSequence.h"
+#include "GameFramework/PlayerController.h"
 #include "SessionMigrationSequence.h"
 #include "UObject/CoreUObjectDelegates.h"
 
@@ -823,6 +825,35 @@ USessionCreationSequence* UCommonSessionSubsystem::CreateSessionCreationSequence
 	if (Sequence)
 	{
 		Sequence->SetSessionCreationSettings(CreationSettings);
+	}
+	return Sequence;
+}
+
+USessionJoiningSequence* UCommonSessionSubsystem::CreateSessionJoiningSequence(const FSessionJoinParams& JoinParams)
+{
+	USessionJoiningSequence* Sequence = Cast<USessionJoiningSequence>(CreateSessionMigrationSequence(USessionJoiningSequence::StaticClass()));
+	if (Sequence)
+	{
+		Sequence->SetJoinParams(JoinParams, this);
+	}
+	return Sequence;
+}
+
+USessionMigrationSequence* UCommonSessionStatics::JoinSession(APlayerController* Player, USessionInformation* OnlineSession)
+{
+	const UGameInstance* GameInstance = IsValid(Player) ? Player->GetGameInstance() : nullptr;
+	UCommonSessionSubsystem* Sessions = GameInstance ? UGameInstance::GetSubsystem<UCommonSessionSubsystem>(GameInstance) : nullptr;
+	if (!Sessions)
+	{
+		return nullptr;
+	}
+	FSessionJoinParams JoinParams;
+	JoinParams.Player = Player;
+	JoinParams.OnlineSession = OnlineSession;
+	USessionJoiningSequence* Sequence = Sessions->CreateSessionJoiningSequence(JoinParams);
+	if (Sequence)
+	{
+		Sequence->Start();
 	}
 	return Sequence;
 }

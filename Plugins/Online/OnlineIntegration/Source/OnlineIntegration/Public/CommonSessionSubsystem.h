@@ -15,6 +15,8 @@ class UOnlineIntegrationBackend;
 class UOnlineSessionBackendLink;
 class USessionInformation;
 class USessionCreationSequence;
+class USessionJoiningSequence;
+struct FSessionJoinParams;
 class USessionMigrationSequence;
 struct FCommonSessionCreationSettings;
 class UWorld;
@@ -158,6 +160,9 @@ public:
 	// A new creation sequence given the settings, not started; null (logged) while another
 	// session sequence is pending.
 	USessionCreationSequence* CreateSessionCreationSequence(const FCommonSessionCreationSettings& CreationSettings);
+	// A new joining sequence given the parameters, not started; null while another session
+	// sequence is pending.
+	USessionJoiningSequence* CreateSessionJoiningSequence(const FSessionJoinParams& JoinParams);
 
 	// Join requests ------------------------------------------------------------------------------
 
