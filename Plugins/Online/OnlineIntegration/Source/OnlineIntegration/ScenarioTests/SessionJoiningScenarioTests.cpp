@@ -1,4 +1,7 @@
+#include "ChimewellSubsystem.h"
 #include "CommonSessionStatics.h"
+#include "GameplayEvent.h"
+#include "OnlineIntegrationBackend.h"
 #include "CommonSessionSubsystem.h"
 #include "Engine/GameInstance.h"
 #include "Engine/World.h"
@@ -155,4 +158,54 @@ TEST_F(SessionJoiningScenario, RawAddressAndRefusedJoins)
 	EXPECT_TRUE(ClientUser->GetGameSession()->GetBackends().IsEmpty());
 	Simulation.RunFrames(5);
 	EXPECT_EQ(RawFinishes, 1);
+}
+
+TEST_F(SessionJoiningScenario, TimeoutOrCancelDuringTheJoinsEndsOnceWithoutTravel)
+{
+	HostAndResolve();
+	TArray<FString> ClientEvents;
+	Client->GetSubsystem<UChimewellSubsystem>()->AddOnGameplayEventDelegate(FGameplayEventDelegate::CreateLambda([&ClientEvents](const FGameplayEvent& Event)
+	{
+		ClientEvents.Add(Event.GameplayTag.ToString());
+	}));
+	for (const bool bTimeout : {true, false})
+	{
+		SCOPED_TRACE(bTimeout ? "timeout" : "cancel");
+		ClientEvents.Reset();
+		ClientFinishes = 0;
+		Cloud.HoldCalls("Epic", "JoinSession", Client->GetName());
+		FSessionJoinParams Params;
+		Params.Player = ClientPlayer();
+		Params.OnlineSession = Resolved;
+		USessionJoiningSequence* Sequence = Client->Keep(ClientSessions()->CreateSessionJoiningSequence(Params));
+		ASSERT_NE(Sequence, nullptr);
+		Sequence->AddOperationFinishedDelegate(FOnOnlineAsyncOperationFinishedDelegate::CreateLambda([this](UOnlineAsyncOperation*) { ++ClientFinishes; }));
+		Sequence->SetSessionJoiningTimeout(bTimeout ? 1.0f : -1.0f);
+		ASSERT_TRUE(Sequence->Start());
+		Simulation.RunUntil([this] { return Cloud.NumHeldCalls("Epic", "JoinSession") == 1; }, 20);
+		if (bTimeout)
+		{
+			Simulation.RunUntil([Sequence] { return Sequence->IsFinished(); }, 120);
+		}
+		else
+		{
+			Sequence->Cancel();
+		}
+		ASSERT_TRUE(Sequence->IsFinished());
+		EXPECT_EQ(ClientFinishes, 1);
+		EXPECT_EQ(ClientEvents, bTimeout ? TArray<FString>({FString("Online.Error.JoinSessionsTimeout")}) : TArray<FString>());
+		EXPECT_EQ(Client->State()->GetPendingSessionMigrationSequence(), nullptr);
+
+		// The late join changes nothing more: no travel, no second finish.
+		Cloud.StopHolding();
+		Cloud.ReleaseHeldCalls();
+		Simulation.RunFrames(5);
+		EXPECT_TRUE(Sequence->GetTravelURL().IsEmpty());
+		EXPECT_NE(Client->GetGameInstance()->GetWorld()->GetNetMode(), NM_Client);
+		EXPECT_EQ(ClientFinishes, 1);
+		// The held join went through late; leave it for the next round.
+		Client->Enter();
+		TFuture<TOnlineResult<FLeaveSession>> Left = ClientSessions()->DestroySession(ClientUser, NAME_GameSession, Client->Backend("Epic"));
+		Simulation.RunUntil([&Left] { return Left.IsReady(); }, 10);
+	}
 }
