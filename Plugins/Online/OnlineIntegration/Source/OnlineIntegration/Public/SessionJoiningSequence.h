@@ -63,7 +63,8 @@ protected:
 	void JoinOnlineSessions(TSharedRef<FControlFlowNode> Node);
 	void ConnectToGame();
 	void OnSessionJoiningTimeout();
-	void HandleJoinSessionComplete(const UE::Online::TOnlineResult<UE::Online::FJoinSession>& Result, std::shared_ptr<TPromise<bool>> Promise);
+	struct FJoinWait;
+	void HandleJoinSessionComplete(const UE::Online::TOnlineResult<UE::Online::FJoinSession>& Result, std::shared_ptr<FJoinWait> Wait);
 
 	FSessionJoinParams JoinParams;
 	TObjectPtr<ULocalUserInfo> LocalUserInfo;
@@ -79,5 +80,8 @@ private:
 	void ClearTimeout();
 
 	FString TravelURL;
+	// The joins under way: a sequence that ends first answers them itself, so that no waiter is
+	// left with a promise that nobody keeps.
+	TArray<std::shared_ptr<FJoinWait>> PendingJoins;
 	bool bStarted = false;
 };

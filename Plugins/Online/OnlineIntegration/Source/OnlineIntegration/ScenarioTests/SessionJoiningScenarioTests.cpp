@@ -209,3 +209,4 @@ TEST_F(SessionJoiningScenario, TimeoutOrCancelDuringTheJoinsEndsOnceWithoutTrave
 		Simulation.RunUntil([&Left] { return Left.IsReady(); }, 10);
 	}
 }
+

@@ -23,6 +23,21 @@
 
 using namespace UE::Online;
 
+struct USessionJoiningSequence::FJoinWait
+{
+	TPromise<bool> Promise;
+	bool bDone = false;
+
+	void Complete(bool bSucceeded)
+	{
+		if (!bDone)
+		{
+			bDone = true;
+			Promise.SetValue(bSucceeded);
+		}
+	}
+};
+
 IMPLEMENT_UCLASS(USessionJoiningSequence, ONLINEINTEGRATION_PACKAGE, CLASS_Hidden | CLASS_Config)
 {
 	Builder.Config("Game");
@@ -131,23 +146,25 @@ void USessionJoiningSequence::JoinOnlineSessions(TSharedRef<FControlFlowNode> No
 			{
 				continue;
 			}
-			const std::shared_ptr<TPromise<bool>> Promise = std::make_shared<TPromise<bool>>();
-			Joins.Add(Promise->GetFuture());
+			const std::shared_ptr<FJoinWait> Wait = std::make_shared<FJoinWait>();
+			Joins.Add(Wait->Promise.GetFuture());
+			PendingJoins.Add(Wait);
 			FJoinSession::Params Params;
 			Params.LocalAccountId = UserLink->GetAccountId();
 			Params.SessionName = NAME_GameSession;
 			Params.SessionId = Link->GetSessionId();
 			Params.bPresenceEnabled = true;
 			// Held by the lambda: a sequence gone before the answer still keeps the promise.
-			Sessions->JoinSession(std::move(Params)).OnComplete([WeakThis = TWeakObjectPtr<ThisClass>(this), Promise](const TOnlineResult<FJoinSession>& Result)
+			Sessions->JoinSession(std::move(Params)).OnComplete([WeakThis = TWeakObjectPtr<ThisClass>(this), Wait](const TOnlineResult<FJoinSession>& Result)
 			{
-				if (ThisClass* This = WeakThis.Get())
+				ThisClass* This = WeakThis.Get();
+				if (This && !This->IsFinished())
 				{
-					This->HandleJoinSessionComplete(Result, Promise);
+					This->HandleJoinSessionComplete(Result, Wait);
 				}
 				else
 				{
-					Promise->SetValue(Result.IsOk());
+					Wait->Complete(Result.IsOk());
 				}
 			});
 		}
@@ -155,13 +172,14 @@ void USessionJoiningSequence::JoinOnlineSessions(TSharedRef<FControlFlowNode> No
 	UE::OnlineIntegration::WhenAllCallsSucceed(std::move(Joins)).Then([Node](auto&&) { Node->ContinueFlow(); });
 }
 
-void USessionJoiningSequence::HandleJoinSessionComplete(const TOnlineResult<FJoinSession>& Result, std::shared_ptr<TPromise<bool>> Promise)
+void USessionJoiningSequence::HandleJoinSessionComplete(const TOnlineResult<FJoinSession>& Result, std::shared_ptr<FJoinWait> Wait)
 {
 	if (Result.IsError())
 	{
 		Errors.Add({FSessionJoiningTags::JoinSessionsFailure.GetTag(), Result.GetErrorValue()});
 	}
-	Promise->SetValue(Result.IsOk());
+	PendingJoins.Remove(Wait);
+	Wait->Complete(Result.IsOk());
 }
 
 void USessionJoiningSequence::FailConnection(const FOnlineError& Error)
@@ -291,6 +309,13 @@ void USessionJoiningSequence::Cancel()
 		SessionJoiningFlow->CancelFlow();
 	}
 	ClearTimeout();
+	// The flow is stopped, so answering the joins now continues nothing.
+	TArray<std::shared_ptr<FJoinWait>> Joins = std::move(PendingJoins);
+	PendingJoins.Reset();
+	for (const std::shared_ptr<FJoinWait>& Wait : Joins)
+	{
+		Wait->Complete(false);
+	}
 	Super::Cancel();
 }
 
