@@ -15,6 +15,7 @@
 #include "SessionDefinition.h"
 #include "SessionDelegates.h"
 #include "SessionInformation.h"
+#include "SessionJoiningSequence.h"
 
 using namespace UE::Online;
 
@@ -337,4 +338,19 @@ TEST_F(SessionCreationScenario, FailedTravelFinishesTheSequence)
 	// The session stays for the host.
 	EXPECT_EQ(NumSessions("Epic"), 1);
 	EXPECT_EQ(HostUser->GetGameSession()->GetBackends().Num(), 1);
+}
+
+TEST_F(SessionCreationScenario, TimeoutsComeFromTheGameConfiguration)
+{
+	const FBackendConfig Backends = FBackendConfig::ForProviders({"Epic"});
+	Backends.AddProvidersTo(Cloud);
+	StartHost(Backends.ToString(), FString("[/Script/OnlineIntegration.SessionCreationSequence]\nSessionCreationTimeout=30\n"
+		"[/Script/OnlineIntegration.SessionJoiningSequence]\nSessionJoiningTimeout=12\n")).Enter();
+	USessionCreationSequence* Creation = CreateSequence(MakeSettings(nullptr, nullptr));
+	ASSERT_NE(Creation, nullptr);
+	EXPECT_FLOAT_EQ(Creation->GetSessionCreationTimeout(), 30.0f);
+	Creation->Cancel();
+	USessionJoiningSequence* Joining = Host().Keep(GetSubsystem<UCommonSessionSubsystem>()->CreateSessionJoiningSequence(FSessionJoinParams()));
+	ASSERT_NE(Joining, nullptr);
+	EXPECT_FLOAT_EQ(Joining->GetSessionJoiningTimeout(), 12.0f);
 }
