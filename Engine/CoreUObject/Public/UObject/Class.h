@@ -4,9 +4,11 @@
 #include "UObject/Object.h"
 #include "UObject/ObjectMacros.h"
 #include "UObject/PropertyTypes.h"
+#include "Serialization/Archive.h"
 
 #include <any>
 #include <functional>
+#include <tuple>
 #include <type_traits>
 
 class UObject;
@@ -35,6 +37,12 @@ struct FReflectedFunction
 	std::any Invoker;
 	// Set for functions without parameters, so they can be called by name.
 	std::function<void(UObject*)> CallWithoutArguments;
+	// Set for remote functions (FUNC_Net): reads the arguments from the archive and runs the
+	// body on the object. False, without running it, when the bytes do not read as exactly the
+	// function's arguments or the object is not of the class.
+	std::function<bool(UObject*, FArchive&)> NetInvoker;
+
+	bool HasAnyFunctionFlags(EFunctionFlags Test) const { return (Flags & Test) != 0; }
 };
 
 // Common part of classes and structures: a name, a package and ordered properties.
@@ -244,6 +252,36 @@ public:
 		{
 			return (static_cast<const T*>(Object)->*Method)(std::forward<ArgTypes>(Args)...);
 		});
+	}
+
+	// A reliable remote function: Flags names its direction (FUNC_NetServer: from the owning
+	// client to the server; FUNC_NetClient: from the server to the owning client). Method is the
+	// body (the "_Implementation"); each argument is read with operator<<(FArchive&, T&).
+	template <typename Owner, typename... ArgTypes>
+	TClassBuilder& RemoteFunction(const char* Name, void (Owner::*Method)(ArgTypes...), EFunctionFlags Flags)
+	{
+		static_assert(std::is_base_of_v<Owner, T>);
+		FReflectedFunction Function;
+		Function.Name = FName(Name);
+		Function.Flags = Flags | FUNC_Net | FUNC_NetReliable;
+		Function.NetInvoker = [Method](UObject* Object, FArchive& Ar) -> bool
+		{
+			T* Target = Cast<T>(Object);
+			if (!Target)
+			{
+				return false;
+			}
+			std::tuple<std::remove_cvref_t<ArgTypes>...> Arguments;
+			std::apply([&Ar](auto&... Argument) { ((Ar << Argument), ...); }, Arguments);
+			if (Ar.IsError() || !Ar.AtEnd())
+			{
+				return false;
+			}
+			std::apply([Target, Method](auto&... Argument) { (Target->*Method)(Argument...); }, Arguments);
+			return true;
+		};
+		Class.Functions.Add(std::move(Function));
+		return *this;
 	}
 
 private:

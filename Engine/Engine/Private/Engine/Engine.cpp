@@ -5,6 +5,9 @@
 #include "Engine/World.h"
 #include "EngineLogs.h"
 #include "GameFramework/GameModeBase.h"
+#include "GameFramework/OnlineSession.h"
+#include "Net/NetDriver.h"
+#include "Simulation/SimulatedNetwork.h"
 #include "UObject/CoreUObjectDelegates.h"
 
 IMPLEMENT_USTRUCT(FNetDriverDefinition, "/Script/Engine")
@@ -171,11 +174,51 @@ bool UEngine::LoadMap(const FURL& URL, ETravelFailure::Type& OutFailure, FString
 		Error = "No game instance to load a map for";
 		return false;
 	}
-	// Joining a server: without a network the client loads the default map as a client; the
-	// server's map would come over the connection.
-	const FString MapPath = !URL.Map.IsEmpty() ? URL.Map : (!URL.Host.IsEmpty() ? DefaultMap : FString());
+	// The net driver and the connection come first: a travel that cannot get them leaves the
+	// current world in place.
+	const bool bConnecting = !URL.Host.IsEmpty();
+	const bool bListening = !bConnecting && (bDedicatedServer || URL.HasOption("listen"));
+	UClass* DriverClass = nullptr;
+	if (bConnecting || bListening)
+	{
+		DriverClass = FindNetDriverClass(Error);
+		if (!DriverClass)
+		{
+			OutFailure = ETravelFailure::PendingNetGameCreateFailure;
+			return false;
+		}
+	}
+	FSimulatedNetwork* Network = FSimulatedNetwork::GetCurrent();
+	uint32 ConnectionId = 0;
+	FString ServerAddress;
+	FString ServerMap;
+	if (bConnecting)
+	{
+		ServerAddress = FString::Printf("%s:%d", *URL.Host, URL.Port);
+		ConnectionId = Network ? Network->Connect(ServerAddress, FProcessContext::Current().GetName()) : 0;
+		if (ConnectionId == 0)
+		{
+			OutFailure = ETravelFailure::PendingNetGameCreateFailure;
+			Error = FString::Printf("Could not connect to %s: no server answers there", *ServerAddress);
+			return false;
+		}
+		ServerMap = Network->FindConnection(ConnectionId)->ServerMap;
+	}
+	// Releases the connection when the map does not load after all.
+	auto AbandonConnection = [Network, ConnectionId]()
+	{
+		if (ConnectionId != 0)
+		{
+			Network->Close(ConnectionId);
+			Network->Release(ConnectionId, false);
+		}
+	};
+
+	// A client loads the map the server has.
+	const FString MapPath = bConnecting ? ServerMap : URL.Map;
 	if (MapPath.IsEmpty())
 	{
+		AbandonConnection();
 		OutFailure = ETravelFailure::NoLevel;
 		Error = FString::Printf("No map to load in URL '%s'", *URL.ToString());
 		return false;
@@ -187,12 +230,13 @@ bool UEngine::LoadMap(const FURL& URL, ETravelFailure::Type& OutFailure, FString
 		OutFailure = bFailNextTravel ? NextFailureType : ETravelFailure::LoadMapFailure;
 		Error = bFailNextTravel ? NextFailureText : FString::Printf("Failed to load map '%s'", *MapPath);
 		bFailNextTravel = false;
+		AbandonConnection();
 		// Listeners waiting for the load hear that it ended without a world.
 		FCoreUObjectDelegates::PostLoadMapWithWorld->Broadcast(nullptr);
 		return false;
 	}
 
-	const ENetMode NetMode = bDedicatedServer ? NM_DedicatedServer : (!URL.Host.IsEmpty() ? NM_Client : (URL.HasOption("listen") ? NM_ListenServer : NM_Standalone));
+	const ENetMode NetMode = bDedicatedServer ? NM_DedicatedServer : (bConnecting ? NM_Client : (bListening ? NM_ListenServer : NM_Standalone));
 
 	if (UWorld* OldWorld = Instance->GetWorld())
 	{
@@ -204,9 +248,27 @@ bool UEngine::LoadMap(const FURL& URL, ETravelFailure::Type& OutFailure, FString
 	Instance->SetCurrentWorld(NewWorld);
 	if (!NewWorld)
 	{
+		AbandonConnection();
 		OutFailure = ETravelFailure::LoadMapFailure;
 		Error = FString::Printf("Could not create the world for '%s'", *MapPath);
 		return false;
+	}
+	if (DriverClass)
+	{
+		UNetDriver* Driver = NewObject<UNetDriver>(NewWorld, DriverClass);
+		if (bConnecting)
+		{
+			NewWorld->SetNetDriver(Driver);
+			Driver->InitConnect(NewWorld, ConnectionId, ServerAddress, URL.OptionsToString());
+		}
+		else if (Network && Driver->InitListen(NewWorld, FString::Printf("%s:%d", *FSimulatedNetwork::GetCurrentAddress(), URL.Port)))
+		{
+			NewWorld->SetNetDriver(Driver);
+		}
+		else if (Network)
+		{
+			HandleNetworkFailure(NewWorld, Driver, ENetworkFailure::NetDriverListenFailure, FString::Printf("Could not listen at %s:%d", *FSimulatedNetwork::GetCurrentAddress(), URL.Port));
+		}
 	}
 
 	if (NetMode != NM_Client)
@@ -252,6 +314,73 @@ void UEngine::SpawnPlayerControllers(UWorld* World)
 		{
 			UE_LOG(LogEngine, Warning, "LoadMap: no controller for local player %d: %s", Player->GetLocalPlayerIndex(), *Error);
 		}
+	}
+}
+
+UClass* UEngine::FindNetDriverClass(FString& Error) const
+{
+	if (NetDriverDefinitions.IsEmpty())
+	{
+		return UIpNetDriver::StaticClass();
+	}
+	const FNetDriverDefinition* Definition = nullptr;
+	for (const FNetDriverDefinition& Candidate : NetDriverDefinitions)
+	{
+		if (Candidate.DefName == NAME_GameNetDriver)
+		{
+			Definition = &Candidate;
+			break;
+		}
+	}
+	if (!Definition)
+	{
+		Error = "No net driver definition named GameNetDriver";
+		return nullptr;
+	}
+	auto Resolve = [](FName ClassName) -> UClass*
+	{
+		if (ClassName.IsNone())
+		{
+			return nullptr;
+		}
+		const FString Path = ClassName.ToString();
+		UClass* Found = UClass::FindClass(Path);
+		int32 Dot = INDEX_NONE;
+		if (!Found && Path.FindLastChar('.', Dot))
+		{
+			// The simulated drivers stand for the same-named drivers of any package.
+			Found = UClass::FindClass(Path.Mid(Dot + 1));
+		}
+		return Found && Found->IsChildOf(UNetDriver::StaticClass()) && Found->CanBeInstantiated() ? Found : nullptr;
+	};
+	if (UClass* Found = Resolve(Definition->DriverClassName))
+	{
+		return Found;
+	}
+	if (UClass* Found = Resolve(Definition->DriverClassNameFallback))
+	{
+		return Found;
+	}
+	Error = FString::Printf("Unknown net driver class '%s' (fallback '%s')", *Definition->DriverClassName.ToString(), *Definition->DriverClassNameFallback.ToString());
+	return nullptr;
+}
+
+void UEngine::HandleNetworkFailure(UWorld* InWorld, UNetDriver* NetDriver, ENetworkFailure::Type FailureType, const FString& ErrorString)
+{
+	UE_LOG(LogNet, Warning, "Network failure: %s, %s", ENetworkFailure::ToString(FailureType), *ErrorString);
+	NetworkFailureEvent.Broadcast(InWorld, NetDriver, FailureType, ErrorString);
+	// Only a client loses its game by losing its connection.
+	if (!InWorld || InWorld != GetGameWorld() || !InWorld->IsNetMode(NM_Client))
+	{
+		return;
+	}
+	if (UOnlineSession* Session = GameInstance ? GameInstance->GetOnlineSession() : nullptr)
+	{
+		Session->HandleDisconnect(InWorld, NetDriver);
+	}
+	else
+	{
+		HandleDisconnect(InWorld, NetDriver);
 	}
 }
 

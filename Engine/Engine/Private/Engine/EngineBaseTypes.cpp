@@ -19,3 +19,22 @@ const TCHAR* ETravelFailure::ToString(ETravelFailure::Type FailureType)
 	}
 	return "Unknown ETravelFailure error occurred.";
 }
+
+const TCHAR* ENetworkFailure::ToString(ENetworkFailure::Type FailureType)
+{
+	switch (FailureType)
+	{
+	case NetDriverAlreadyExists: return "NetDriverAlreadyExists";
+	case NetDriverCreateFailure: return "NetDriverCreateFailure";
+	case NetDriverListenFailure: return "NetDriverListenFailure";
+	case ConnectionLost: return "ConnectionLost";
+	case ConnectionTimeout: return "ConnectionTimeout";
+	case FailureReceived: return "FailureReceived";
+	case OutdatedClient: return "OutdatedClient";
+	case OutdatedServer: return "OutdatedServer";
+	case PendingConnectionFailure: return "PendingConnectionFailure";
+	case NetGuidMismatch: return "NetGuidMismatch";
+	case NetChecksumMismatch: return "NetChecksumMismatch";
+	}
+	return "Unknown ENetworkFailure error occurred.";
+}

@@ -86,6 +86,11 @@ bool ULocalPlayer::SpawnPlayActor(const FString& URL, FString& OutError, UWorld*
 		return true;
 	}
 
+	// Connected to a server: the server's controller for this player arrives over the connection.
+	if (InWorld->GetNetDriver())
+	{
+		return true;
+	}
 	// A client's copy of the controller the server spawned for this player.
 	const UEngine* Engine = GEngine;
 	const AGameModeBase* GameModeDefaults = Engine && Engine->DefaultGameModeClass ? Engine->DefaultGameModeClass.GetDefaultObject() : GetDefault<AGameModeBase>();

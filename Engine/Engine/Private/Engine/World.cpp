@@ -3,6 +3,7 @@
 #include "Components/ActorComponent.h"
 #include "Engine/GameInstance.h"
 #include "EngineLogs.h"
+#include "Net/NetDriver.h"
 #include "GameFramework/Actor.h"
 #include "GameFramework/GameModeBase.h"
 #include "GameFramework/PlayerController.h"
@@ -280,6 +281,12 @@ void UWorld::CleanupWorld(EEndPlayReason::Type Reason)
 			Actors[Index]->RouteEndPlay(Reason);
 		}
 	}
+	// After the actors ended play, so what their end of play sent still goes out.
+	if (UNetDriver* Driver = NetDriver.Get())
+	{
+		Driver->Shutdown();
+		NetDriver = nullptr;
+	}
 	Subsystems.Deinitialize();
 	TimerManager->ClearAllTimers();
 	for (const TObjectPtr<AActor>& Actor : Actors)
@@ -296,6 +303,11 @@ void UWorld::CleanupWorld(EEndPlayReason::Type Reason)
 	ClearNextURL();
 	MarkAsGarbage();
 	UE_LOG(LogWorld, Log, "Cleaned up world %s (map %s)", *GetName(), *URL.Map);
+}
+
+void UWorld::SetNetDriver(UNetDriver* InNetDriver)
+{
+	NetDriver = InNetDriver;
 }
 
 bool UWorld::ServerTravel(const FString& InURL, bool bAbsolute, bool bShouldSkipGameNotify)

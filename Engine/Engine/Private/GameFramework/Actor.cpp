@@ -3,6 +3,7 @@
 #include "Components/ActorComponent.h"
 #include "Engine/World.h"
 #include "EngineLogs.h"
+#include "GameFramework/PlayerController.h"
 
 IMPLEMENT_UCLASS(AActor, "/Script/Engine", CLASS_None)
 {
@@ -161,4 +162,18 @@ void AActor::EndPlay(const EEndPlayReason::Type EndPlayReason)
 	{
 		EndComponentPlay(OwnedComponents[Index], EndPlayReason);
 	}
+}
+
+UNetConnection* AActor::GetNetConnection() const
+{
+	// Owner chains are short; the bound keeps a cycle from hanging the game.
+	const AActor* Owner = GetOwner();
+	for (int32 Depth = 0; Owner && Depth < 16; ++Depth, Owner = Owner->GetOwner())
+	{
+		if (const APlayerController* Controller = Cast<APlayerController>(Owner))
+		{
+			return Controller->GetNetConnection();
+		}
+	}
+	return nullptr;
 }

@@ -3,6 +3,7 @@
 #include "Engine/LocalPlayer.h"
 #include "Engine/World.h"
 #include "EngineLogs.h"
+#include "Net/NetDriver.h"
 #include "GameFramework/GameSession.h"
 #include "GameFramework/PlayerController.h"
 #include "GameFramework/PlayerState.h"
@@ -50,8 +51,13 @@ APlayerController* AGameModeBase::Login(ULocalPlayer* LocalPlayer, const FString
 	}
 	else
 	{
-		// Stands for a player of another process, which drives its own copy.
+		// Stands for a player of another process, which drives its own copy; its calls go over
+		// the connection it logs in on, from its begin of play on.
 		Controller->SetRemoteRole(ROLE_AutonomousProxy);
+		if (const UNetDriver* Driver = World->GetNetDriver())
+		{
+			Controller->SetNetConnection(Driver->GetLoggingInConnection());
+		}
 	}
 	APlayerState* State = World->SpawnActorDeferred<APlayerState>(PlayerStateClass ? PlayerStateClass.Get() : APlayerState::StaticClass(), Controller);
 	if (State)

@@ -4,6 +4,7 @@
 #include "Engine/LocalPlayer.h"
 #include "Engine/World.h"
 #include "EngineLogs.h"
+#include "Net/NetDriver.h"
 #include "GameFramework/PlayerState.h"
 
 IMPLEMENT_UCLASS(APlayerController, "/Script/Engine", CLASS_None)
@@ -29,6 +30,16 @@ FPlatformUserId APlayerController::GetPlatformUserId() const
 {
 	const ULocalPlayer* LocalPlayer = GetLocalPlayer();
 	return LocalPlayer ? LocalPlayer->GetPlatformUserId() : PLATFORMUSERID_NONE;
+}
+
+UNetConnection* APlayerController::GetNetConnection() const
+{
+	return NetConnection.Get();
+}
+
+void APlayerController::SetNetConnection(UNetConnection* InConnection)
+{
+	NetConnection = InConnection;
 }
 
 void APlayerController::SetPlayer(ULocalPlayer* InPlayer)

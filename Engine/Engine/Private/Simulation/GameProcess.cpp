@@ -11,6 +11,8 @@
 #include "Misc/CommandLine.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/Paths.h"
+#include "Net/NetDriver.h"
+#include "Simulation/SimulatedNetwork.h"
 #include "Tickable.h"
 #include "UObject/AssetRegistry.h"
 
@@ -58,6 +60,7 @@ FGameProcess::FGameProcess(const FGameProcessParams& InParams)
 		GConfig->LoadFromText(Text.Key, Text.Value, Name + " " + Text.Key + " text");
 	}
 	FCommandLine::Set(*InParams.CommandLine);
+	FSimulatedNetwork::SetCurrent(InParams.Network, InParams.Address);
 
 	UEngine* Engine = NewObject<UEngine>(GetTransientPackage(), UEngine::StaticClass(), FName("GameEngine"));
 	UEngine::SetCurrent(Engine);
@@ -169,6 +172,13 @@ void FGameProcess::TickFrame(float DeltaSeconds)
 		GameInstance->GetTimerManager().Tick(DeltaSeconds);
 	}
 	UWorld::TickAllTimerManagers(DeltaSeconds);
+	if (UWorld* World = GEngine ? GEngine->GetGameWorld() : nullptr)
+	{
+		if (UNetDriver* Driver = World->GetNetDriver())
+		{
+			Driver->TickDispatch();
+		}
+	}
 	NetworkDelivery.ExecuteIfBound(DeltaSeconds);
 	if (UEngine* Engine = GEngine)
 	{

@@ -3,7 +3,9 @@
 #include "EngineLogs.h"
 #include "Misc/SimulatedClock.h"
 
-FSimulation::FSimulation() = default;
+FSimulation::FSimulation() : Network(std::make_unique<FSimulatedNetwork>())
+{
+}
 
 FSimulation::~FSimulation()
 {
@@ -29,6 +31,11 @@ FGameProcess& FSimulation::AddProcess(FGameProcessParams Params)
 		UE_LOG(LogEngine, Warning, "AddProcess: a process named %s exists; the new one is %s", *Params.Name, *Unique);
 		Params.Name = Unique;
 	}
+	if (!Params.Network)
+	{
+		Params.Network = Network.get();
+	}
+	Network->SetFrame(FrameNumber);
 	Processes.push_back(std::make_unique<FGameProcess>(Params));
 	return *Processes.back();
 }
@@ -66,6 +73,7 @@ void FSimulation::Tick(float DeltaSeconds)
 		DeltaSeconds = 0.0f;
 	}
 	++FrameNumber;
+	Network->SetFrame(FrameNumber);
 	FSimulatedClock::Advance(static_cast<double>(DeltaSeconds));
 	for (size_t Index = 0; Index < Processes.size(); ++Index)
 	{

@@ -2,6 +2,7 @@
 
 #include "CoreUObject.h"
 #include "Engine/EngineTypes.h"
+#include "Net/RemoteCall.h"
 
 class AActor;
 class UActorComponent;
@@ -50,6 +51,14 @@ public:
 
 protected:
 	void PostInitProperties() override;
+
+	// Sends one of this component's remote functions, or runs its body here: see Net/RemoteCall.h.
+	//   CallRemote("Server_Register", &UMyComponent::Server_Register_Implementation, Bytes, Backend);
+	template <typename TOwner, typename... TParams, typename... TArgs>
+	void CallRemote(FName FunctionName, void (TOwner::*Body)(TParams...), TArgs&&... Args)
+	{
+		UE::Net::CallRemote(static_cast<TOwner&>(*this), FunctionName, Body, std::forward<TArgs>(Args)...);
+	}
 
 private:
 	friend class AActor;

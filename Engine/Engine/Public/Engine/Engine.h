@@ -34,6 +34,8 @@ struct FNetDriverDefinition
 
 // (the world that tried to travel, what went wrong, a description)
 DECLARE_MULTICAST_DELEGATE_ThreeParams(FOnTravelFailure, UWorld*, ETravelFailure::Type, const FString&);
+// (the world, its net driver, what went wrong, a description)
+DECLARE_MULTICAST_DELEGATE_FourParams(FOnNetworkFailure, UWorld*, UNetDriver*, ENetworkFailure::Type, const FString&);
 
 // The engine object of one process (GEngine): its configuration ("/Script/Engine.Engine" in the
 // Engine file), its game instance, and travel. Travel requests (UWorld::ServerTravel,
@@ -89,6 +91,12 @@ public:
 	// Test hook: the next travel fails with that type and text instead of loading.
 	void FailNextTravel(ETravelFailure::Type FailureType, const FString& ErrorString);
 
+	// Raised when a world's connection fails (on a client: the server is gone or refused it).
+	FOnNetworkFailure& OnNetworkFailure() { return NetworkFailureEvent; }
+	// The network-failure path: a Warning, the event, then the game instance's online session
+	// (UOnlineSession::HandleDisconnect), or HandleDisconnect when it has none.
+	void HandleNetworkFailure(UWorld* InWorld, UNetDriver* NetDriver, ENetworkFailure::Type FailureType, const FString& ErrorString);
+
 	// The connection to the server was lost: back to the default map.
 	void HandleDisconnect(UWorld* InWorld, UNetDriver* NetDriver);
 
@@ -99,8 +107,15 @@ private:
 	void Travel(UWorld* FromWorld, const FURL& URL);
 	void SpawnPlayerControllers(UWorld* World);
 
+	// Makes the world's net driver the travel asks for: listening ("?listen") or connecting (a
+	// host in the URL). False, with OutFailure and Error set, when no driver can be made or the
+	// server cannot be reached.
+	bool CreateNetDriver(UWorld* World, const FURL& URL, ETravelFailure::Type& OutFailure, FString& Error);
+	UClass* FindNetDriverClass(FString& Error) const;
+
 	TObjectPtr<UGameInstance> GameInstance;
 	FOnTravelFailure TravelFailureEvent;
+	FOnNetworkFailure NetworkFailureEvent;
 	FString ClientTravelURL;
 	ETravelType ClientTravelType = TRAVEL_Absolute;
 	bool bHasPendingClientTravel = false;

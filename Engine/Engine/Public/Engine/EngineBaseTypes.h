@@ -65,3 +65,23 @@ namespace ETravelFailure
 	// The value's name, or "Unknown ETravelFailure error occurred." for any other number.
 	const TCHAR* ToString(ETravelFailure::Type FailureType);
 }
+
+namespace ENetworkFailure
+{
+	enum Type : int32
+	{
+		NetDriverAlreadyExists,
+		NetDriverCreateFailure,
+		NetDriverListenFailure,
+		ConnectionLost,
+		ConnectionTimeout,
+		FailureReceived,
+		OutdatedClient,
+		OutdatedServer,
+		PendingConnectionFailure,
+		NetGuidMismatch,
+		NetChecksumMismatch,
+	};
+
+	const TCHAR* ToString(ENetworkFailure::Type FailureType);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreUObject.h"
+#include "GameFramework/OnlineReplStructs.h"
 #include "GenericPlatform/PlatformUserId.h"
 
 class APlayerController;
@@ -23,6 +24,11 @@ public:
 	void SetControllerId(int32 NewControllerId) { ControllerId = NewControllerId; }
 	FPlatformUserId GetPlatformUserId() const { return PlatformUserId; }
 	void SetPlatformUserId(FPlatformUserId InPlatformUserId) { PlatformUserId = InPlatformUserId; }
+	// The online id this player logs in to a server with (the game sets it when the player signs
+	// in); invalid until then.
+	const FUniqueNetIdRepl& GetPreferredUniqueNetId() const { return CachedUniqueNetId; }
+	void SetCachedUniqueNetId(const FUniqueNetIdRepl& InUniqueNetId) { CachedUniqueNetId = InUniqueNetId; }
+
 	// Position in the game instance's local players; INDEX_NONE once removed.
 	int32 GetLocalPlayerIndex() const;
 
@@ -41,5 +47,6 @@ public:
 private:
 	TWeakObjectPtr<APlayerController> PlayerController;
 	FPlatformUserId PlatformUserId;
+	FUniqueNetIdRepl CachedUniqueNetId;
 	int32 ControllerId = INDEX_NONE;
 };

@@ -13,6 +13,7 @@ class AGameModeBase;
 class APlayerController;
 class UGameInstance;
 class ULocalPlayer;
+class UNetDriver;
 
 // Walks a world's player controllers in spawn order: `for (auto It = World->GetPlayerControllerIterator(); It; ++It)`.
 // Entries are weak: a destroyed controller reads as null.
@@ -147,6 +148,12 @@ public:
 	// The game mode spawned for this world; the engine sets it while loading the map.
 	void SetGameMode(AGameModeBase* InGameMode);
 
+	// The world's network: null for a standalone game; a listening driver on a listen server, the
+	// connection to the server on a client. The world shuts it down when cleaned up, after its
+	// actors ended play.
+	UNetDriver* GetNetDriver() const { return NetDriver.Get(); }
+	void SetNetDriver(UNetDriver* InNetDriver);
+
 private:
 	AActor* SpawnActorInternal(UClass* Class, FName Name, AActor* Owner, bool bDeferBeginPlay);
 	void AddPlayerController(APlayerController* Controller);
@@ -157,6 +164,7 @@ private:
 	TArray<TObjectPtr<AActor>> Actors;
 	TArray<TWeakObjectPtr<APlayerController>> PlayerControllers;
 	TObjectPtr<AGameModeBase> AuthorityGameMode;
+	TObjectPtr<UNetDriver> NetDriver;
 	TWeakObjectPtr<UGameInstance> OwningGameInstance;
 	FString NextURL;
 	ETravelType NextTravelType = TRAVEL_Relative;

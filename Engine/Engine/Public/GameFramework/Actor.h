@@ -2,17 +2,20 @@
 
 #include "CoreUObject.h"
 #include "Engine/EngineTypes.h"
+#include "Net/RemoteCall.h"
 
 class UActorComponent;
 class UGameInstance;
+class UNetConnection;
 
 // Something placed in a world: spawned by UWorld::SpawnActor (the world is its outer and holds it),
 // begins play with the world (or at once when spawned later), ends play when destroyed or when
 // its world is cleaned up. Owns its components.
 //
 // Net roles: actors spawned by a server or a standalone game have authority; the controller a
-// client runs for its own player is an autonomous proxy of the server's. Network replication is
-// not simulated; the roles say which side a piece of code runs on.
+// client runs for its own player is an autonomous proxy of the server's. Only player controllers
+// (with their replicated components) are replicated, to their owning client; properties are not
+// replicated, remote functions carry the state (Net/RemoteCall.h).
 class AActor : public UObject
 {
 	DECLARE_UCLASS(AActor, UObject)
@@ -84,7 +87,18 @@ public:
 	void DispatchBeginPlay();
 	void RouteEndPlay(const EEndPlayReason::Type EndPlayReason);
 
+	// The connection this actor's calls travel over: its owning player controller's (on the server,
+	// that player's client; on a client, the server); null when it has none.
+	virtual UNetConnection* GetNetConnection() const;
+
 protected:
+	// Sends one of this actor's remote functions, or runs its body here: see Net/RemoteCall.h.
+	template <typename TOwner, typename... TParams, typename... TArgs>
+	void CallRemote(FName FunctionName, void (TOwner::*Body)(TParams...), TArgs&&... Args)
+	{
+		UE::Net::CallRemote(static_cast<TOwner&>(*this), FunctionName, Body, std::forward<TArgs>(Args)...);
+	}
+
 	// Overrides call Super first: the base begins the components.
 	virtual void BeginPlay();
 	// Overrides call Super: the base ends the components.

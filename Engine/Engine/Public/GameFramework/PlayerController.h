@@ -6,6 +6,7 @@
 
 class APlayerState;
 class ULocalPlayer;
+class UNetConnection;
 
 // A player's controller in the current world. A local controller belongs to a local player of
 // this process; a remote one stands on the server for a player of another process (it has no
@@ -34,6 +35,12 @@ public:
 	// engine's travel-failure event. Only for local controllers.
 	void ClientTravel(const FString& URL, ETravelType TravelType, bool bSeamless = false, FGuid MapPackageGuid = FGuid());
 
+	// On the server, the connection of the remote player this controller stands for; on a
+	// client, the connection to the server. Null for a listen host's or standalone game's own
+	// controller.
+	UNetConnection* GetNetConnection() const override;
+	void SetNetConnection(UNetConnection* InConnection);
+
 	// The engine and the game mode call these while spawning players.
 	void SetPlayer(ULocalPlayer* InPlayer);
 	void SetPlayerState(APlayerState* InPlayerState);
@@ -46,4 +53,5 @@ protected:
 
 private:
 	TWeakObjectPtr<ULocalPlayer> Player;
+	TWeakObjectPtr<UNetConnection> NetConnection;
 };

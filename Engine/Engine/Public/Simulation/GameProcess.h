@@ -27,6 +27,12 @@ struct FGameProcessParams
 	UClass* GameModeClass = nullptr;
 	// The first local player, for the mapper's primary platform user (not on a dedicated server).
 	bool bCreateFirstLocalPlayer = true;
+	// The network the process is on (FSimulation sets its own); null: none, so it can neither
+	// listen nor connect.
+	class FSimulatedNetwork* Network = nullptr;
+	// Where the process listens and is reached: "Host" (port 7777 is added by the URL); empty: its
+	// name.
+	FString Address;
 };
 
 DECLARE_DELEGATE_OneParam(FNetworkDeliveryStep, float /*DeltaSeconds*/);
@@ -65,8 +71,8 @@ public:
 	void TickFrame(float DeltaSeconds);
 	int64 GetFrameNumber() const { return FrameNumber; }
 
-	// Step 4 of the frame: delivers what other processes sent this one. Empty until the network
-	// between processes is simulated.
+	// Step 4 of the frame, after the game world's net driver ran what other processes sent this
+	// one: extra delivery a test wants in that step.
 	FNetworkDeliveryStep& OnDeliverNetworkMessages() { return NetworkDelivery; }
 
 	// Ends the process now (the destructor does it otherwise).

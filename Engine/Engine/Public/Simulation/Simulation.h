@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Simulation/GameProcess.h"
+#include "Simulation/SimulatedNetwork.h"
 
 #include <functional>
 #include <memory>
@@ -14,7 +15,8 @@
 //   1. FTSTicker::GetCoreTicker().Tick: online services complete their calls and raise events.
 //   2. Tickable objects (FTickableGameObject), in registration order.
 //   3. The game instance's timer manager, then the timer manager of every live world of the process.
-//   4. Network delivery: queued remote calls between processes (OnDeliverNetworkMessages).
+//   4. Network delivery: the game world's net driver runs what arrived from other processes
+//      (logins, remote calls, closed connections), then OnDeliverNetworkMessages.
 //   5. GEngine->TickWorldTravel(): a pending client or server travel loads its map.
 //   6. CollectGarbage(): objects nothing references any more are freed.
 class FSimulation
@@ -45,7 +47,11 @@ public:
 	// Frames ticked so far.
 	int64 GetFrameNumber() const { return FrameNumber; }
 
+	// The network between the processes, with its dialled faults.
+	FSimulatedNetwork& GetNetwork() { return *Network; }
+
 private:
+	std::unique_ptr<FSimulatedNetwork> Network;
 	std::vector<std::unique_ptr<FGameProcess>> Processes;
 	int64 FrameNumber = 0;
 	int32 ClientsAdded = 0;

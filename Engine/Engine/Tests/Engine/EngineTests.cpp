@@ -37,6 +37,15 @@ protected:
 	}
 	void TearDown() override { Scope.reset(); }
 
+	// A listen server at 10.0.0.2 for the host to join.
+	void AddServer()
+	{
+		FGameProcessParams ServerParams = Params("Server");
+		ServerParams.Address = "10.0.0.2";
+		ServerParams.StartURL = "/Game/Maps/Arena?listen";
+		Simulation.AddProcess(ServerParams);
+	}
+
 	FSimulation Simulation;
 	FGameProcess* Host = nullptr;
 	std::unique_ptr<FProcessScope> Scope;
@@ -140,13 +149,16 @@ TEST_F(FTravelTest, TestHookFailsTheNextTravelWithTheGivenType)
 
 TEST_F(FTravelTest, ClientTravelToAServerMakesAClientWorld)
 {
+	AddServer();
 	Host->GetWorld()->GetFirstPlayerController()->ClientTravel("10.0.0.2:7777?Name=Ann", TRAVEL_Absolute, false, FGuid());
 	Simulation.Tick();
 	UWorld* World = Host->GetWorld();
 	ASSERT_EQ(Loaded.Num(), 1);
 	EXPECT_EQ(World->GetNetMode(), NM_Client);
 	EXPECT_EQ(World->URL.Host, "10.0.0.2");
+	EXPECT_EQ(World->GetMapName(), "Arena") << "a client loads the server's map";
 	EXPECT_EQ(World->GetAuthGameMode(), nullptr) << "the game mode lives on the server";
+	Simulation.RunFrames(2);
 	APlayerController* Controller = World->GetFirstPlayerController();
 	ASSERT_NE(Controller, nullptr);
 	EXPECT_TRUE(Controller->IsLocalController());
@@ -171,6 +183,7 @@ TEST_F(FTravelTest, ClientTravelGoesBeforeAPendingServerTravel)
 
 TEST_F(FTravelTest, DisconnectReturnsToTheDefaultMap)
 {
+	AddServer();
 	Host->GetWorld()->GetFirstPlayerController()->ClientTravel("10.0.0.2:7777", TRAVEL_Absolute);
 	Simulation.Tick();
 	GEngine->HandleDisconnect(Host->GetWorld(), nullptr);

@@ -1,5 +1,6 @@
 #include "CommonSessionCreationSettings.h"
 
+#include "CommonSessionStatics.h"
 #include "LocalUserInfo.h"
 #include "OnlineIntegrationTypes.h"
 #include "SessionDefinition.h"
@@ -13,4 +14,25 @@ IMPLEMENT_USTRUCT(FCommonSessionCreationSettings, ONLINEINTEGRATION_PACKAGE)
 	Builder.Property("MaxPlayerCount", &FCommonSessionCreationSettings::MaxPlayerCount, CPF_BlueprintReadWrite);
 	Builder.Property("Host", &FCommonSessionCreationSettings::Host, CPF_BlueprintReadWrite);
 	Builder.Property("CustomSessionSettings", &FCommonSessionCreationSettings::CustomSessionSettings, CPF_BlueprintReadWrite);
+}
+
+FString FCommonSessionCreationSettings::GetMapName() const
+{
+	return MapID.GetPackageName().ToString();
+}
+
+FString FCommonSessionCreationSettings::ConstructTravelURL(TMap<FString, FString> Options) const
+{
+	FString OptionsText;
+	if (SessionDefinition)
+	{
+		UCommonSessionStatics::CombineOptionsToString(OptionsText, SessionDefinition->GetTravelArguments());
+	}
+	UCommonSessionStatics::CombineOptionsToString(OptionsText, ExtraArgs);
+	UCommonSessionStatics::CombineOptionsToString(OptionsText, Options);
+	if (SessionDefinition)
+	{
+		OptionsText += FString::Printf("?SessionDefinition=%s", *SessionDefinition->GetName());
+	}
+	return FString::Printf("%s%s", *GetMapName(), *OptionsText);
 }

@@ -1,5 +1,6 @@
 #include "CommonSessionSubsystem.h"
 
+#include "CommonSessionStatics.h"
 #include "CommonSessionTags.h"
 #include "CommonUserSubsystem.h"
 #include "Engine/Engine.h"
@@ -11,15 +12,19 @@
 #include "OnlineIntegrationBackendPrivate.h"
 #include "OnlineIntegrationLog.h"
 #include "OnlineIntegrationState.h"
+#include "OnlineIntegrationStatePrivate.h"
 #include "OnlineIntegrationSubsystem.h"
 #include "OnlineIntegrationTypes.h"
 #include "OnlineUserBackendLink.h"
 #include "OnlineUserInfo.h"
 #include "SessionDefinition.h"
 #include "OnlineSessionBackendLinkPrivate.h"
+#include "OnlineCallJoin.h"
 #include "OnlineSessionIdText.h"
 #include "SessionBackendLinkRegistry.h"
+#include "SessionFindQueues.h"
 #include "SessionInformationPrivate.h"
+#include "SessionMigrationSequence.h"
 #include "UObject/CoreUObjectDelegates.h"
 
 using namespace UE::Online;
@@ -36,6 +41,7 @@ IMPLEMENT_UCLASS(UCommonSessionSubsystem, ONLINEINTEGRATION_PACKAGE, CLASS_None)
 
 UCommonSessionSubsystem::UCommonSessionSubsystem()
 	: SessionBackendLinksById(MakeUnique<UE::OnlineIntegration::FSessionBackendLinkRegistry>())
+	, FindSessionsQueues(std::make_shared<UE::OnlineIntegration::FSessionFindQueues>())
 {
 }
 
@@ -63,6 +69,17 @@ void UCommonSessionSubsystem::Deinitialize()
 	FCoreUObjectDelegates::PostLoadMapWithWorld->Remove(PostLoadMapHandle);
 	TravelFailureHandle.Reset();
 	PostLoadMapHandle.Reset();
+
+	// Resolves first, so that the cancelled searches below find no resolve to fail and dispatch
+	// nothing while the game shuts down.
+	TMap<FOnlineSessionId, FPendingResolvePtr> Resolves = std::move(PendingResolveRequests);
+	PendingResolveRequests.Reset();
+	for (TPair<FOnlineSessionId, FPendingResolvePtr>& Pair : Resolves)
+	{
+		EndResolve(Pair.Key, Pair.Value, nullptr);
+	}
+	FindSessionsQueues->Shutdown();
+	SessionDataUpdateQueue.Reset();
 }
 
 void UCommonSessionSubsystem::BindDelegates()
@@ -388,9 +405,437 @@ void UCommonSessionSubsystem::EnqueueSessionDataUpdate(USessionInformation* Sess
 	}
 }
 
+// Resolving and finding sessions ------------------------------------------------------------------
+
+namespace
+{
+	const FName SessionBackendSetting("SessionBackend");
+	const FName CustomJoinInfoSetting("CUSTOMJOININFO");
+
+	FAccountId AccountOn(const ULocalUserInfo* User, const UOnlineIntegrationBackend* Backend)
+	{
+		const UOnlineUserBackendLink* Link = IsValid(User) ? User->GetUserBackend(Backend) : nullptr;
+		return IsValid(Link) ? Link->GetAccountId() : FAccountId();
+	}
+
+	FFindSessions::Params OneSessionSearch(const FAccountId& LocalAccountId, const FOnlineSessionId& SessionId)
+	{
+		FFindSessions::Params Params;
+		Params.LocalAccountId = LocalAccountId;
+		Params.MaxResults = 1;
+		Params.bFindLAN = false;
+		Params.SessionId = SessionId;
+		return Params;
+	}
+
+	const FString* StringSetting(const ISession& Session, FName Key)
+	{
+		const FCustomSessionSetting* Setting = Session.GetSessionSettings().CustomSettings.Find(Key);
+		return Setting && Setting->Data.GetType() == ESchemaAttributeType::String ? &Setting->Data.GetString() : nullptr;
+	}
+
+	// The session's home backend: its "SessionBackend" setting as a name, None without one.
+	FName HomeBackendOf(const ISession& Session)
+	{
+		const FString* Name = StringSetting(Session, SessionBackendSetting);
+		return Name ? FName(**Name) : NAME_None;
+	}
+
+	// The mirror id text a main session names for the backend: "SessionId-<provider>", and only
+	// without that setting "CUSTOMJOININFO"; null when the found setting holds no string.
+	const FString* MirrorIdTextFor(const ISession& Session, const UOnlineIntegrationBackend& Backend)
+	{
+		const FCustomSessionSettingsMap& Settings = Session.GetSessionSettings().CustomSettings;
+		const FCustomSessionSetting* Setting = Settings.Find(UE::OnlineIntegration::SessionKeys::SessionIdKey(Backend.GetServiceProviderName().ToString()));
+		if (!Setting)
+		{
+			Setting = Settings.Find(CustomJoinInfoSetting);
+		}
+		return Setting && Setting->Data.GetType() == ESchemaAttributeType::String ? &Setting->Data.GetString() : nullptr;
+	}
+}
+
+TFuture<USessionInformation*> UCommonSessionSubsystem::ResolveOnlineSession(ULocalUserInfo* User, const FOnlineSessionId& SessionId, TArray<FName> BackendsToRefresh,
+	bool bForceRefresh, bool bSuppressErrorEvent)
+{
+	if (!SessionId.IsValid())
+	{
+		return MakeFulfilledFuture<USessionInformation*>(nullptr);
+	}
+	UOnlineSessionBackendLink* Link = FindSessionBackendLink(SessionId);
+	if (!IsValid(Link))
+	{
+		Link = CreateSessionBackendLink(SessionId);
+	}
+	if (!Link)
+	{
+		return MakeFulfilledFuture<USessionInformation*>(nullptr);
+	}
+	return ResolveOnlineSession(User, Link, std::move(BackendsToRefresh), bForceRefresh, bSuppressErrorEvent);
+}
+
+TFuture<USessionInformation*> UCommonSessionSubsystem::ResolveOnlineSession(ULocalUserInfo* User, UOnlineSessionBackendLink* Link, TArray<FName> BackendsToRefresh,
+	bool bForceRefresh, bool bSuppressErrorEvent)
+{
+	if (!IsValid(Link) || !Link->GetSessionId().IsValid())
+	{
+		UE_LOG(LogCommonSession, Warning, "ResolveOnlineSession called without a valid session backend link");
+		return MakeFulfilledFuture<USessionInformation*>(nullptr);
+	}
+	UOnlineIntegrationBackend* Backend = Link->GetOnlineBackend();
+	USessionInformation* Cached = Link->GetOnlineSession();
+	if (!bForceRefresh && IsValid(Cached) && !(IsValid(Backend) && BackendsToRefresh.Contains(Backend->GetServiceProviderName())))
+	{
+		return MakeFulfilledFuture<USessionInformation*>(Cached);
+	}
+
+	const FOnlineSessionId SessionId = Link->GetSessionId();
+	if (const FPendingResolvePtr* Running = PendingResolveRequests.Find(SessionId))
+	{
+		UE_LOG(LogCommonSession, Warning, "SessionSubsystem: Resolve Online Session Terminated early because there is another session Promise that awaits first.");
+		return (*Running)->Waiters.Emplace_GetRef().GetFuture();
+	}
+
+	const ISessionsPtr Sessions = GetSessionsInterface(Backend);
+	FFindSessions::Params Params = OneSessionSearch(AccountOn(User, Backend), SessionId);
+	const FPendingResolvePtr Resolve = std::make_shared<FPendingResolve>();
+	Link->AddToRoot();
+	Resolve->RootedLink = Link;
+	TFuture<USessionInformation*> Future = Resolve->Waiters.Emplace_GetRef().GetFuture();
+	PendingResolveRequests.Add(SessionId, Resolve);
+
+	const TWeakObjectPtr<UCommonSessionSubsystem> WeakThis(this);
+	const TWeakObjectPtr<ULocalUserInfo> WeakUser(User);
+	const TWeakObjectPtr<UOnlineSessionBackendLink> WeakLink(Link);
+	const std::weak_ptr<ISessions> WeakSessions = Sessions;
+	// A backend without a sessions interface answers at once with an error, ending the resolve here.
+	AddFindSessionsRequest(Sessions, std::move(Params)).Next([WeakThis, Resolve, WeakUser, WeakLink, WeakSessions, bSuppressErrorEvent](const TOnlineResult<FFindSessions>& Result)
+	{
+		if (UCommonSessionSubsystem* This = WeakThis.Get())
+		{
+			This->HandleResolveFindSessionsComplete(Result, Resolve, WeakUser.Get(), WeakLink.Get(), WeakSessions, bSuppressErrorEvent);
+		}
+	});
+	return Future;
+}
+
+bool UCommonSessionSubsystem::IsResolveCurrent(const FOnlineSessionId& SessionId, const FPendingResolvePtr& Resolve) const
+{
+	const FPendingResolvePtr* Current = PendingResolveRequests.Find(SessionId);
+	return Current && *Current == Resolve;
+}
+
+void UCommonSessionSubsystem::EndResolve(const FOnlineSessionId& SessionId, const FPendingResolvePtr& Resolve, USessionInformation* Result)
+{
+	if (IsResolveCurrent(SessionId, Resolve))
+	{
+		PendingResolveRequests.Remove(SessionId);
+	}
+	if (UOnlineSessionBackendLink* Link = Resolve->RootedLink)
+	{
+		Resolve->RootedLink = nullptr;
+		Link->RemoveFromRoot();
+	}
+	// Out of the entry before any is fulfilled: a waiter's continuation may resolve the id again.
+	TArray<TPromise<USessionInformation*>> Waiters = std::move(Resolve->Waiters);
+	Resolve->Waiters.Reset();
+	for (TPromise<USessionInformation*>& Waiter : Waiters)
+	{
+		Waiter.SetValue(Result);
+	}
+}
+
+void UCommonSessionSubsystem::HandleResolveFindSessionsComplete(const TOnlineResult<FFindSessions>& Result, const FPendingResolvePtr& Resolve, ULocalUserInfo* User,
+	UOnlineSessionBackendLink* Link, const std::weak_ptr<ISessions>& WeakSessions, bool bSuppressErrorEvent)
+{
+	// The link is rooted while the resolve runs; gone, the resolve was ended already.
+	if (!Link || Resolve->RootedLink != Link)
+	{
+		return;
+	}
+	const FOnlineSessionId SessionId = Link->GetSessionId();
+	if (!IsResolveCurrent(SessionId, Resolve))
+	{
+		return;
+	}
+	const FFindSessions::Result* Found = Result.TryGetOkValue();
+	if (!Found)
+	{
+		const FString ErrorText = Result.GetErrorValue().GetLogString();
+		if (!bSuppressErrorEvent)
+		{
+			UE::OnlineIntegration::DispatchFailureEvent(GetGameInstance(), FCommonSessionTags::FindSessionFailure, ErrorText);
+		}
+		UE_LOG(LogCommonSession, Warning, "Resolve Online Session returned an Error: %s", *ErrorText);
+	}
+	const ISessionsPtr Sessions = WeakSessions.lock();
+	const TOnlineResult<FGetSessionById> MainSession = Found && !Found->FoundSessionIds.IsEmpty() && Sessions
+		? Sessions->GetSessionById(FGetSessionById::Params{Found->FoundSessionIds[0]})
+		: TOnlineResult<FGetSessionById>(Errors::NotFound());
+	if (MainSession.IsError())
+	{
+		UE_LOG(LogCommonSession, Warning, "Resolve Online Session returned no sessions.");
+		EndResolve(SessionId, Resolve, nullptr);
+		return;
+	}
+	const TSharedRef<const ISession> Session = MainSession.GetOkValue().Session;
+	const FName HomeBackend = HomeBackendOf(*Session);
+
+	const UOnlineIntegrationSubsystem* Integration = UGameInstance::GetSubsystem<UOnlineIntegrationSubsystem>(GetGameInstance());
+	const UOnlineIntegrationState* State = Integration ? Integration->GetOnlineIntegrationState() : nullptr;
+	const UOnlineIntegrationBackend* OwnBackend = Link->GetOnlineBackend();
+
+	struct FMirrorLookups
+	{
+		TArray<TSharedPtr<const ISession>> Sessions;
+	};
+	const std::shared_ptr<FMirrorLookups> Mirrors = std::make_shared<FMirrorLookups>();
+	TArray<TFuture<bool>> Lookups;
+	if (State)
+	{
+		for (const TObjectPtr<UOnlineIntegrationBackend>& BackendPtr : State->GetBackendList())
+		{
+			UOnlineIntegrationBackend* Backend = BackendPtr.Get();
+			if (!IsValid(Backend) || Backend == OwnBackend)
+			{
+				continue;
+			}
+			const FString* MirrorText = MirrorIdTextFor(*Session, *Backend);
+			// Other players wrote these settings: the id goes through the capped reader, and text
+			// it refuses (or the main session's own id) is no mirror.
+			const FOnlineSessionId MirrorId = MirrorText ? MakeOnlineSessionId(*MirrorText) : FOnlineSessionId();
+			if (!MirrorId.IsValid() || MirrorId == SessionId)
+			{
+				continue;
+			}
+			if (PendingResolveRequests.Find(MirrorId))
+			{
+				UE_LOG(LogCommonSession, Warning, "This mirror session is already being resolved. Stop this request");
+				// Mirror look-ups queued above still run; nothing waits for them any more.
+				EndResolve(SessionId, Resolve, nullptr);
+				return;
+			}
+			const ISessionsPtr MirrorSessions = GetSessionsInterface(Backend);
+			const std::weak_ptr<ISessions> WeakMirrorSessions = MirrorSessions;
+			const int32 Index = Mirrors->Sessions.Add(nullptr);
+			Lookups.Add(AddFindSessionsRequest(MirrorSessions, OneSessionSearch(AccountOn(User, Backend), MirrorId)).Next([Mirrors, Index, WeakMirrorSessions](const TOnlineResult<FFindSessions>& MirrorResult)
+			{
+				const FFindSessions::Result* MirrorFound = MirrorResult.TryGetOkValue();
+				const ISessionsPtr Interface = WeakMirrorSessions.lock();
+				if (!MirrorFound || MirrorFound->FoundSessionIds.IsEmpty() || !Interface)
+				{
+					return false;
+				}
+				const TOnlineResult<FGetSessionById> Read = Interface->GetSessionById(FGetSessionById::Params{MirrorFound->FoundSessionIds[0]});
+				if (Read.IsError())
+				{
+					return false;
+				}
+				Mirrors->Sessions[Index] = Read.GetOkValue().Session;
+				return true;
+			}));
+		}
+	}
+
+	const TWeakObjectPtr<UCommonSessionSubsystem> WeakThis(this);
+	const TWeakObjectPtr<UOnlineSessionBackendLink> WeakLink(Link);
+	// A mirror that is not found is left out; the bool of the join is not needed.
+	UE::OnlineIntegration::WhenAllCallsSucceed(std::move(Lookups)).Next([WeakThis, Resolve, WeakLink, HomeBackend, Session, Mirrors](bool)
+	{
+		if (UCommonSessionSubsystem* This = WeakThis.Get())
+		{
+			This->CompleteResolveOnlineSession(Resolve, WeakLink.Get(), HomeBackend, Session, Mirrors->Sessions);
+		}
+	});
+}
+
+void UCommonSessionSubsystem::CompleteResolveOnlineSession(const FPendingResolvePtr& Resolve, UOnlineSessionBackendLink* Link, FName HomeBackend,
+	const TSharedRef<const ISession>& MainSession, const TArray<TSharedPtr<const ISession>>& MirrorSessions)
+{
+	if (!Link || Resolve->RootedLink != Link || !IsResolveCurrent(Link->GetSessionId(), Resolve))
+	{
+		return;
+	}
+	if (HomeBackend.IsNone())
+	{
+		for (const TSharedPtr<const ISession>& Mirror : MirrorSessions)
+		{
+			if (Mirror && StringSetting(*Mirror, SessionBackendSetting))
+			{
+				HomeBackend = HomeBackendOf(*Mirror);
+				break;
+			}
+		}
+	}
+	auto IsHome = [HomeBackend](const UOnlineSessionBackendLink* BackendLink)
+	{
+		const UOnlineIntegrationBackend* Backend = BackendLink->GetOnlineBackend();
+		return !HomeBackend.IsNone() && IsValid(Backend) && Backend->GetServiceProviderName() == HomeBackend;
+	};
+
+	USessionInformationPrivate* Information = NewObject<USessionInformationPrivate>(this);
+	Information->AddSessionBackend(Link, IsHome(Link), MainSession);
+	for (const TSharedPtr<const ISession>& Mirror : MirrorSessions)
+	{
+		if (!Mirror)
+		{
+			continue;
+		}
+		UOnlineSessionBackendLink* MirrorLink = FindSessionBackendLink(Mirror->GetSessionId());
+		if (!IsValid(MirrorLink))
+		{
+			MirrorLink = CreateSessionBackendLink(Mirror->GetSessionId());
+		}
+		if (MirrorLink)
+		{
+			Information->AddSessionBackend(MirrorLink, IsHome(MirrorLink), Mirror);
+		}
+	}
+	EndResolve(Link->GetSessionId(), Resolve, Information);
+}
+
+TFuture<TOnlineResult<FFindSessions>> UCommonSessionSubsystem::AddFindSessionsRequest(const ISessionsPtr& Sessions, FFindSessions::Params&& Params)
+{
+	return FindSessionsQueues->Add(Sessions, std::move(Params));
+}
+
+int32 UCommonSessionSubsystem::GetNumQueuedFindSessionsRequests() const
+{
+	return FindSessionsQueues->NumQueued();
+}
+
+void UCommonSessionSubsystem::Tick(float)
+{
+	if (!SessionDataUpdateQueue.IsEmpty())
+	{
+		// Walked apart from the queue: what a refresh starts may queue refreshes for the next tick.
+		SessionDataRefreshScratch = std::move(SessionDataUpdateQueue);
+		SessionDataUpdateQueue.Reset();
+		const UOnlineIntegrationSubsystem* Integration = UGameInstance::GetSubsystem<UOnlineIntegrationSubsystem>(GetGameInstance());
+		const UOnlineIntegrationState* State = Integration ? Integration->GetOnlineIntegrationState() : nullptr;
+		const ULocalUserInfo* FirstUser = State ? State->GetFirstUserInfo() : nullptr;
+		for (const TObjectPtr<USessionInformation>& Information : SessionDataRefreshScratch)
+		{
+			UOnlineSessionBackendLink* Link = IsValid(Information.Get()) ? Information->GetSessionBackend() : nullptr;
+			if (!IsValid(Link) || !IsValid(FirstUser))
+			{
+				continue;
+			}
+			const ISessionsPtr Sessions = GetSessionsInterface(Link->GetOnlineBackend());
+			const TWeakObjectPtr<const UCommonSessionSubsystem> WeakThis(this);
+			const TWeakObjectPtr<USessionInformation> WeakInformation(Information.Get());
+			const TWeakObjectPtr<UOnlineSessionBackendLink> WeakLink(Link);
+			const std::weak_ptr<ISessions> WeakSessions = Sessions;
+			AddFindSessionsRequest(Sessions, OneSessionSearch(AccountOn(FirstUser, Link->GetOnlineBackend()), Link->GetSessionId()))
+				.Next([WeakThis, WeakInformation, WeakLink, WeakSessions](const TOnlineResult<FFindSessions>& Result)
+			{
+				if (const UCommonSessionSubsystem* This = WeakThis.Get())
+				{
+					This->HandleSessionDataRefreshComplete(Result, WeakInformation.Get(), WeakLink.Get(), WeakSessions);
+				}
+			});
+		}
+		SessionDataRefreshScratch.Reset();
+	}
+	FindSessionsQueues->StartIdleHeads();
+}
+
+void UCommonSessionSubsystem::HandleSessionDataRefreshComplete(const TOnlineResult<FFindSessions>& Result, USessionInformation* SessionInformation,
+	UOnlineSessionBackendLink* Link, const std::weak_ptr<ISessions>& WeakSessions) const
+{
+	USessionInformationPrivate* Information = Cast<USessionInformationPrivate>(SessionInformation);
+	const FFindSessions::Result* Found = Result.TryGetOkValue();
+	const ISessionsPtr Sessions = WeakSessions.lock();
+	if (!IsValid(Information) || !IsValid(Link) || !Found || Found->FoundSessionIds.IsEmpty() || !Sessions)
+	{
+		return;
+	}
+	const TOnlineResult<FGetSessionById> Read = Sessions->GetSessionById(FGetSessionById::Params{Found->FoundSessionIds[0]});
+	if (Read.IsOk())
+	{
+		Information->UpdateFromOnlineSession(Read.GetOkValue().Session, Link);
+	}
+}
+
 // Join requests -----------------------------------------------------------------------------------
 
 void UCommonSessionSubsystem::SetPendingJoinRequest(const FUISessionJoinRequested& JoinRequest)
 {
 	PendingJoinRequest = JoinRequest;
+}
+
+USessionMigrationSequence* UCommonSessionSubsystem::CreateSessionMigrationSequence(UClass* SequenceClass)
+{
+	if (!SequenceClass || !SequenceClass->IsChildOf(USessionMigrationSequence::StaticClass()) || !SequenceClass->CanBeInstantiated())
+	{
+		UE_LOG(LogCommonSession, Error, "CreateSessionMigrationSequence: %s is not a concrete session migration sequence", SequenceClass ? *SequenceClass->GetName() : "None");
+		return nullptr;
+	}
+	const UOnlineIntegrationSubsystem* Integration = UGameInstance::GetSubsystem<UOnlineIntegrationSubsystem>(GetGameInstance());
+	UOnlineIntegrationStatePrivate* State = Integration ? Cast<UOnlineIntegrationStatePrivate>(Integration->GetOnlineIntegrationState()) : nullptr;
+	if (!State || IsValid(State->GetPendingSessionMigrationSequence()))
+	{
+		return nullptr;
+	}
+	USessionMigrationSequence* Sequence = NewObject<USessionMigrationSequence>(this, SequenceClass);
+	if (!Sequence)
+	{
+		return nullptr;
+	}
+	TWeakObjectPtr<UCommonSessionSubsystem> WeakThis(this);
+	Sequence->AddOperationFinishedDelegate(FOnOnlineAsyncOperationFinishedDelegate::CreateLambda([WeakThis](UOnlineAsyncOperation* Finished)
+	{
+		const UCommonSessionSubsystem* Sessions = WeakThis.Get();
+		const UOnlineIntegrationSubsystem* OwnIntegration = Sessions ? UGameInstance::GetSubsystem<UOnlineIntegrationSubsystem>(Sessions->GetGameInstance()) : nullptr;
+		UOnlineIntegrationStatePrivate* OwnState = OwnIntegration ? Cast<UOnlineIntegrationStatePrivate>(OwnIntegration->GetOnlineIntegrationState()) : nullptr;
+		// A late finish of an older sequence must not open the gate of a newer one.
+		if (OwnState && OwnState->GetPendingSessionMigrationSequence() == Finished)
+		{
+			OwnState->SetPendingSessionMigration(nullptr);
+		}
+	}));
+	State->SetPendingSessionMigration(Sequence);
+	return Sequence;
+}
+
+// Statics ---------------------------------------------------------------------------------------
+
+IMPLEMENT_UCLASS(UCommonSessionStatics, ONLINEINTEGRATION_PACKAGE, CLASS_None)
+{
+}
+
+USessionDefinition* UCommonSessionStatics::GetSessionDefinitionForWorld(const UWorld* World)
+{
+	if (!World)
+	{
+		UE_LOG(LogCommonSession, Warning, "GetSessionDefinitionForWorld: no world");
+		return nullptr;
+	}
+	const TCHAR* DefinitionName = World->URL.GetOption("SessionDefinition=", nullptr);
+	if (!DefinitionName)
+	{
+		return nullptr;
+	}
+	const UOnlineIntegrationSubsystem* Integration = UGameInstance::GetSubsystem<UOnlineIntegrationSubsystem>(World->GetGameInstance());
+	const UOnlineIntegrationState* State = Integration ? Integration->GetOnlineIntegrationState() : nullptr;
+	return State ? State->GetSessionDefinitionByName(FName(DefinitionName)) : nullptr;
+}
+
+void UCommonSessionStatics::CombineOptionsToString(FString& OutString, const TMap<FString, FString>& Options)
+{
+	for (const TPair<FString, FString>& Option : Options)
+	{
+		if (Option.Key.IsEmpty())
+		{
+			continue;
+		}
+		if (Option.Value.IsEmpty())
+		{
+			OutString += FString::Printf("?%s", *Option.Key);
+		}
+		else
+		{
+			OutString += FString::Printf("?%s=%s", *Option.Key, *Option.Value);
+		}
+	}
 }

@@ -25,6 +25,7 @@
 #include "OnlineUserInfoPrivate.h"
 #include "OnlineUserRegistryExtension.h"
 #include "SessionDefinition.h"
+#include "User/AggregatedOnlineStats.h"
 
 using namespace UE::Online;
 
@@ -136,6 +137,15 @@ void UCommonUserSubsystem::Deinitialize()
 		if (!Pair.Value->IsSet())
 		{
 			Pair.Value->SetValue(false);
+		}
+	}
+	TMap<const TPromise<ECommonUserPrivilegeResult>*, TSharedPtr<TPromise<ECommonUserPrivilegeResult>>> UnansweredPrivileges = std::move(UnansweredPrivilegeQueries);
+	UnansweredPrivilegeQueries.Empty();
+	for (auto& Pair : UnansweredPrivileges)
+	{
+		if (!Pair.Value->IsSet())
+		{
+			Pair.Value->SetValue(ECommonUserPrivilegeResult::PlatformFailure);
 		}
 	}
 }
@@ -1351,17 +1361,6 @@ FText UCommonUserSubsystem::GetPrivilegeResultDescription(ECommonUserPrivilegeRe
 
 namespace
 {
-	bool IsPositiveStatValue(const FStatValue& Value)
-	{
-		switch (Value.GetType())
-		{
-		case ESchemaAttributeType::Double: return Value.GetDouble() > 0.0;
-		case ESchemaAttributeType::Int64: return Value.GetInt64() > 0;
-		case ESchemaAttributeType::Bool: return Value.GetBoolean();
-		default: return false;
-		}
-	}
-
 	// The aggregated stat's answer: raises it to the number of its stats that are positive.
 	void OnAggregatedStatQueried(const TOnlineResult<FQueryStats>& Result, const FAccountId& Account, const TWeakPtr<IStats>& WeakStats, const FString& StatId)
 	{
@@ -1369,34 +1368,14 @@ namespace
 		{
 			return;
 		}
-		const TMap<FString, FStatValue>& Stats = Result.GetOkValue().Stats;
-		int64 Count = 0;
-		const FStatValue* Current = nullptr;
-		for (const TPair<FString, FStatValue>& Pair : Stats)
-		{
-			if (Pair.Key.Equals(StatId, ESearchCase::IgnoreCase))
-			{
-				Current = &Pair.Value;
-			}
-			else if (IsPositiveStatValue(Pair.Value))
-			{
-				++Count;
-			}
-		}
-		if (!Current)
+		const UE::OnlineIntegration::FAggregatedStatRaise Raise = UE::OnlineIntegration::ReadAggregatedStatAnswer(Result.GetOkValue().Stats, StatId);
+		if (Raise.bMissing)
 		{
 			UE_LOG(LogCommonUser, Error, "UCommonUserSubsystem::UpdateAggregatedStat - Aggregated stat \"%s\" was not successfully fetched from query despite Ok result!", *StatId);
 			return;
 		}
-		// Compared and subtracted in 64 bits: a stored value beyond 32 bits must not wrap into a
-		// delta that lowers the stat.
-		const int64 CurrentValue = Current->GetInt64();
-		if (Count <= CurrentValue)
-		{
-			return;
-		}
 		const TSharedPtr<IStats> StatsInterface = WeakStats.Pin();
-		if (!StatsInterface)
+		if (Raise.Delta <= 0 || !StatsInterface)
 		{
 			return;
 		}
@@ -1404,7 +1383,7 @@ namespace
 		Update.LocalAccountId = Account;
 		FUserStats& UserStats = Update.UpdateUsersStats.Emplace_GetRef();
 		UserStats.AccountId = Account;
-		UserStats.Stats.Add(StatId, FStatValue(Count - CurrentValue));
+		UserStats.Stats.Add(StatId, FStatValue(Raise.Delta));
 		StatsInterface->UpdateStats(std::move(Update));
 	}
 }
@@ -1492,7 +1471,13 @@ void UCommonUserSubsystem::OnGameplayEventTriggered(const FGameplayEvent& Gamepl
 		return;
 	}
 
-	for (const UOnlineUserBackendLink* Link : User->GetUserBackends())
+	const UOnlineUserInfo* OnlineUser = User->GetOnlineUserInfo();
+	if (!IsValid(OnlineUser))
+	{
+		return;
+	}
+	// The user's links, in order, without the copy GetUserBackends makes: this runs per event.
+	for (const TObjectPtr<UOnlineUserBackendLink>& Link : OnlineUser->GetBackendLinkList())
 	{
 		UOnlineIntegrationBackend* Backend = Link ? Link->GetOnlineBackend() : nullptr;
 		if (!Backend)
@@ -1530,18 +1515,7 @@ void UCommonUserSubsystem::HandleStatsUpdated(const FStatsUpdated& EventParams, 
 			continue;
 		}
 		Affected.Reset();
-		for (int32 Index = 0; Index < AggregatedOnlineStats.Num(); ++Index)
-		{
-			for (const FString& Counted : AggregatedOnlineStats[Index].AggregatedStats)
-			{
-				// The updated stats are keyed without regard to case.
-				if (UserStats.Stats.Contains(Counted))
-				{
-					Affected.Add(Index);
-					break;
-				}
-			}
-		}
+		UE::OnlineIntegration::FindAggregatedStatsCounting(AggregatedOnlineStats, UserStats.Stats, Affected);
 		for (const int32 Index : Affected)
 		{
 			UpdateAggregatedStat(AggregatedOnlineStats[Index], UserStats.AccountId, Backend);

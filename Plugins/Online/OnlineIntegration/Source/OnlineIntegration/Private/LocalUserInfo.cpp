@@ -945,14 +945,28 @@ TFuture<ECommonUserPrivilegeResult> ULocalUserInfo::FetchPrivilegeResultForBacke
 	{
 		return MakeFulfilledFuture<ECommonUserPrivilegeResult>(ECommonUserPrivilegeResult::Available);
 	}
-	TSharedRef<TPromise<ECommonUserPrivilegeResult>> Promise = MakeShared<TPromise<ECommonUserPrivilegeResult>>();
+	TSharedPtr<TPromise<ECommonUserPrivilegeResult>> Promise = MakeShared<TPromise<ECommonUserPrivilegeResult>>();
 	TFuture<ECommonUserPrivilegeResult> Future = Promise->GetFuture();
+	// Entered before the query starts, for services that answer inside the call.
+	UCommonUserSubsystem* Subsystem = GetSubsystem();
+	if (Subsystem)
+	{
+		Subsystem->UnansweredPrivilegeQueries.Add(Promise.Get(), Promise);
+	}
 	const EUserPrivileges ServicesPrivilege = UCommonUserSubsystem::ConvertOnlineServicesPrivilege(Privilege);
 	Privileges->QueryUserPrivilege(FQueryUserPrivilege::Params{Link->GetAccountId(), ServicesPrivilege}).OnComplete(
-		[Promise, ServicesPrivilege](const TOnlineResult<FQueryUserPrivilege>& Result)
+		[Promise, ServicesPrivilege, WeakSubsystem = TWeakObjectPtr<UCommonUserSubsystem>(Subsystem)](const TOnlineResult<FQueryUserPrivilege>& Result)
 		{
-			Promise->SetValue(Result.IsOk() ? UCommonUserSubsystem::ConvertOnlineServicesPrivilegeResult(ServicesPrivilege, Result.GetOkValue().PrivilegeResult)
-											: ECommonUserPrivilegeResult::PlatformFailure);
+			if (UCommonUserSubsystem* Owner = WeakSubsystem.Get())
+			{
+				Owner->UnansweredPrivilegeQueries.Remove(Promise.Get());
+			}
+			// The shutdown may have answered it already.
+			if (!Promise->IsSet())
+			{
+				Promise->SetValue(Result.IsOk() ? UCommonUserSubsystem::ConvertOnlineServicesPrivilegeResult(ServicesPrivilege, Result.GetOkValue().PrivilegeResult)
+												: ECommonUserPrivilegeResult::PlatformFailure);
+			}
 		});
 	return Future;
 }

@@ -14,6 +14,7 @@
 #include "OnlineIntegrationLog.h"
 #include "OnlineIntegrationState.h"
 #include "OnlineIntegrationSubsystem.h"
+#include "OnlineSessionCoordinatorSubsystem.h"
 #include "OnlineSessionBackendLink.h"
 #include "OnlineSubsystemModule.h"
 #include "OnlineUserBackendLink.h"
@@ -45,6 +46,7 @@ IMPLEMENT_UCLASS(USessionInformation, ONLINEINTEGRATION_PACKAGE, CLASS_Abstract)
 	Builder.Function("AddSessionMember", &USessionInformation::AddSessionMember, FUNC_BlueprintCallable);
 	Builder.Function("RemoveSessionMember", &USessionInformation::RemoveSessionMember, FUNC_BlueprintCallable);
 	Builder.Function("TryUpdateRecentPlayers", &USessionInformation::TryUpdateRecentPlayers, FUNC_None);
+	Builder.Function("UpdateCustomSettings", &USessionInformation::UpdateCustomSettings, FUNC_BlueprintCallable);
 }
 
 namespace
@@ -491,4 +493,216 @@ void USessionInformation::UpdateRecentlyPlayedWith(ULocalUserInfo* LocalUser)
 		return;
 	}
 	Friends->AddRecentPlayers(*UserId, Players, FString(), FOnAddRecentPlayersComplete());
+}
+
+// Host-side changes ---------------------------------------------------------------------------
+
+namespace
+{
+	// The services' session of the link's id on its backend; null when it cannot be fetched.
+	TSharedPtr<const ISession> FetchSession(const ISessionsPtr& SessionsInterface, const FOnlineSessionId& SessionId)
+	{
+		TOnlineResult<FGetSessionById> Result = SessionsInterface->GetSessionById(FGetSessionById::Params{SessionId});
+		if (Result.IsError())
+		{
+			return nullptr;
+		}
+		return Result.GetOkValue().Session;
+	}
+
+	ISessionsPtr SessionsOf(const UOnlineIntegrationBackend* Backend)
+	{
+		const TSharedPtr<IOnlineServices>& Services = IsValid(Backend) ? Backend->GetServices() : nullptr;
+		return Services ? Services->GetSessionsInterface() : nullptr;
+	}
+
+	FAccountId AccountOn(const UOnlineUserInfo* OnlineUser, const UOnlineIntegrationBackend* Backend)
+	{
+		const UOnlineUserBackendLink* Link = IsValid(OnlineUser) ? OnlineUser->GetUserBackend(Backend) : nullptr;
+		return Link ? Link->GetAccountId() : FAccountId();
+	}
+
+	void SendSettingsUpdate(const ISessionsPtr& SessionsInterface, FUpdateSessionSettings::Params&& Params)
+	{
+		// Not awaited: the change comes back as a session update.
+		SessionsInterface->UpdateSessionSettings(std::move(Params));
+	}
+}
+
+void USessionInformation::UpdateCustomSettings(APlayerController* Player, const TArray<FCustomOnlineSessionSetting>& Settings)
+{
+	if (!IsValid(Player) || !Player->IsLocalController())
+	{
+		return;
+	}
+	const UCommonUserSubsystem* Users = UGameInstance::GetSubsystem<UCommonUserSubsystem>(GetTypedOuter<UGameInstance>());
+	ULocalUserInfo* LocalUser = Users ? Users->GetUserInfoForLocalPlayer(Player->GetLocalPlayer()) : nullptr;
+	const USessionMemberInformation* HostMember = Host.Get();
+	if (!LocalUser || !IsValid(HostMember) || !LocalUser->GetOnlineUserInfo() || HostMember->GetOnlineUserInfo() != LocalUser->GetOnlineUserInfo())
+	{
+		return;
+	}
+
+	if (Backends.IsEmpty())
+	{
+		bool bChanged = false;
+		for (const FCustomOnlineSessionSetting& Setting : Settings)
+		{
+			FCustomOnlineSessionSetting* Held = CustomSettings.Find(Setting.Name);
+			if (!Held)
+			{
+				CustomSettings.Add(Setting.Name, Setting);
+				bChanged = true;
+			}
+			else if (Held->Data != Setting.Data)
+			{
+				Held->Data = Setting.Data;
+				bChanged = true;
+			}
+		}
+		if (bChanged)
+		{
+			UE_MVVM_BROADCAST_FIELD_VALUE_CHANGED(CustomSettings);
+		}
+		return;
+	}
+
+	for (const TObjectPtr<UOnlineSessionBackendLink>& Link : Backends)
+	{
+		UOnlineIntegrationBackend* Backend = IsValid(Link) ? Link->GetOnlineBackend() : nullptr;
+		const UOnlineUserBackendLink* UserLink = Backend ? LocalUser->GetUserBackend(Backend) : nullptr;
+		const ISessionsPtr SessionsInterface = SessionsOf(Backend);
+		if (!UserLink || !SessionsInterface)
+		{
+			continue;
+		}
+		const TSharedPtr<const ISession> Session = FetchSession(SessionsInterface, Link->GetSessionId());
+		if (!Session)
+		{
+			continue;
+		}
+		TOnlineResult<FGetSessionByName> Named = SessionsInterface->GetSessionByName(FGetSessionByName::Params{NAME_GameSession});
+		if (Named.IsError() || Named.GetOkValue().Session->GetSessionId() != Session->GetSessionId())
+		{
+			continue;
+		}
+		FUpdateSessionSettings::Params Params;
+		Params.LocalAccountId = UserLink->GetAccountId();
+		Params.SessionName = NAME_GameSession;
+		const FCustomSessionSettingsMap& Current = Session->GetSessionSettings().CustomSettings;
+		for (const FCustomOnlineSessionSetting& Setting : Settings)
+		{
+			const FCustomSessionSetting* Held = Current.Find(Setting.Name);
+			if (!Held || Held->Data != Setting.Data)
+			{
+				FCustomSessionSetting Value;
+				Value.Data = Setting.Data;
+				Value.Visibility = static_cast<ESchemaAttributeVisibility>(0);
+				Value.ID = 0;
+				Params.Mutations.UpdatedCustomSettings.Add(Setting.Name, std::move(Value));
+			}
+		}
+		SendSettingsUpdate(SessionsInterface, std::move(Params));
+	}
+	UpdatePresenceForSessionMembers();
+}
+
+void USessionInformation::ApplyProfile(FName ProfileName)
+{
+	const USessionDefinition* Definition = SessionDefinition.Get();
+	if (!Definition)
+	{
+		return;
+	}
+	const UOnlineUserInfo* HostUser = IsValid(Host) ? Host->GetOnlineUserInfo() : nullptr;
+	for (const TObjectPtr<UOnlineSessionBackendLink>& Link : Backends)
+	{
+		const UOnlineIntegrationBackend* Backend = IsValid(Link) ? Link->GetOnlineBackend() : nullptr;
+		const ISessionsPtr SessionsInterface = SessionsOf(Backend);
+		const FAccountId HostAccount = AccountOn(HostUser, Backend);
+		if (!SessionsInterface || !HostAccount.IsValid())
+		{
+			continue;
+		}
+		FUpdateSessionSettings::Params Params = Definition->MakeSessionSettingsUpdateParams(Backend->GetServiceProviderName(), ProfileName);
+		Params.LocalAccountId = HostAccount;
+		Params.SessionName = NAME_GameSession;
+		SendSettingsUpdate(SessionsInterface, std::move(Params));
+	}
+	UE_MVVM_SET_PROPERTY_VALUE(CurrentProfile, ProfileName);
+	UpdatePresenceForSessionMembers();
+}
+
+void USessionInformation::ApplyAllowNewMembers(bool bAllowNewMembers)
+{
+	const ULocalUserInfo* FirstUser = GetFirstLocalUser();
+	const UOnlineUserInfo* FirstOnlineUser = IsValid(FirstUser) ? FirstUser->GetOnlineUserInfo() : nullptr;
+	if (!FirstOnlineUser || !SessionDefinition || Backends.IsEmpty() || !IsValid(Host) || Host->GetOnlineUserInfo() != FirstOnlineUser)
+	{
+		return;
+	}
+	for (const TObjectPtr<UOnlineSessionBackendLink>& Link : Backends)
+	{
+		const UOnlineIntegrationBackend* Backend = IsValid(Link) ? Link->GetOnlineBackend() : nullptr;
+		const ISessionsPtr SessionsInterface = SessionsOf(Backend);
+		if (!SessionsInterface)
+		{
+			continue;
+		}
+		FUpdateSessionSettings::Params Params;
+		Params.LocalAccountId = AccountOn(FirstOnlineUser, Backend);
+		Params.SessionName = NAME_GameSession;
+		Params.Mutations.bAllowNewMembers = bAllowNewMembers;
+		SendSettingsUpdate(SessionsInterface, std::move(Params));
+	}
+}
+
+void USessionInformation::UpdatePresenceForSessionMembers() const
+{
+	if (!IsValid(GameSessionActor))
+	{
+		return;
+	}
+	const FDateTime Now = FDateTime::UtcNow();
+	UWorld* World = GetWorld();
+	if (!World)
+	{
+		return;
+	}
+	const UCommonUserSubsystem* Users = UGameInstance::GetSubsystem<UCommonUserSubsystem>(World->GetGameInstance());
+	// One look-up for every local player: they share the session's profile.
+	FSessionSettingsProfile Profile;
+	const bool bHasProfile = SessionDefinition && SessionDefinition->GetProfile(CurrentProfile, Profile);
+	const FString InviteOnlyKey = UE::OnlineIntegration::SessionKeys::ConsoleInviteOnly().ToString();
+	const FString TimestampKey = UE::OnlineIntegration::SessionKeys::LastGameSessionUpdateTimestampUTC().ToString();
+	const FString TimestampText = FString::Printf("%lld", static_cast<long long>(Now.ToUnixTimestamp()));
+	for (const TWeakObjectPtr<APlayerController>& WeakController : World->GetPlayerControllers())
+	{
+		const APlayerController* Controller = WeakController.Get();
+		if (!IsValid(Controller) || !Controller->IsLocalController() || !Users)
+		{
+			continue;
+		}
+		ULocalUserInfo* LocalUser = Users->GetUserInfoForLocalPlayer(Controller->GetLocalPlayer());
+		if (!LocalUser)
+		{
+			continue;
+		}
+		if (bHasProfile)
+		{
+			if (Profile.bConsoleInviteOnly)
+			{
+				LocalUser->SetPresenceValue(InviteOnlyKey, FString());
+			}
+			else
+			{
+				LocalUser->ClearPresenceProperty(InviteOnlyKey);
+			}
+		}
+		LocalUser->SetPresenceValue(TimestampKey, TimestampText);
+	}
+	if (UOnlineSessionCoordinatorSubsystem* Coordinator = World->GetSubsystem<UOnlineSessionCoordinatorSubsystem>())
+	{
+		Coordinator->BroadcastPresenceUpdate(Now);
+	}
 }

@@ -1,6 +1,7 @@
 #include "SessionInformationPrivate.h"
 
 #include "CommonSessionSubsystem.h"
+#include "GameFramework/GameSession.h"
 #include "Engine/GameInstance.h"
 #include "LocalUserInfo.h"
 #include "OnlineIntegrationBackend.h"
@@ -250,4 +251,10 @@ void USessionInformationPrivate::SetSessionDefinition(USessionDefinition* InSess
 void USessionInformationPrivate::SetCurrentProfile(const FName& InCurrentProfile)
 {
 	UE_MVVM_SET_PROPERTY_VALUE(CurrentProfile, InCurrentProfile);
+}
+
+void USessionInformationPrivate::SetGameSessionActor(AGameSession* InGameSessionActor)
+{
+	UE_MVVM_SET_PROPERTY_VALUE(GameSessionActor, InGameSessionActor);
+	UpdatePresenceForSessionMembers();
 }

@@ -33,6 +33,9 @@ public:
 	void SetHostUser(UOnlineUserInfo* OnlineUser);
 	void SetSessionDefinition(USessionDefinition* InSessionDefinition);
 	void SetCurrentProfile(const FName& InCurrentProfile);
+	// The host's map has loaded: stores the actor (notified on a change) and publishes presence,
+	// also when it did not change.
+	void SetGameSessionActor(AGameSession* InGameSessionActor);
 
 private:
 	void StartRecentPlayersTimer();

@@ -12,6 +12,13 @@ struct FCommonSessionCreationSettings
 {
 	DECLARE_USTRUCT(FCommonSessionCreationSettings)
 
+	// The text of MapID's package name.
+	FString GetMapName() const;
+	// The host's travel URL: the map's package name, the definition's travel arguments, ExtraArgs
+	// and Options (a key in several of them is written once for each), then
+	// "?SessionDefinition=<definition name>".
+	FString ConstructTravelURL(TMap<FString, FString> Options) const;
+
 	TObjectPtr<USessionDefinition> SessionDefinition;
 	// The definition's settings profile to use.
 	FName SessionProfile;

@@ -6,22 +6,27 @@
 #include "Misc/Optional.h"
 #include "Online/OnlineServices.h"
 #include "Subsystems/GameInstanceSubsystem.h"
+#include "Tickable.h"
+
+#include <memory>
 
 class ULocalUserInfo;
 class UOnlineIntegrationBackend;
 class UOnlineSessionBackendLink;
 class USessionInformation;
+class USessionMigrationSequence;
 class UWorld;
 
 namespace UE::OnlineIntegration
 {
 	class FSessionBackendLinkRegistry;
+	class FSessionFindQueues;
 }
 
 // The game-instance subsystem that creates, finds, joins and leaves game sessions. It owns the
 // registry from session id to session backend link and is the outer of every session
 // information and every session backend link.
-class UCommonSessionSubsystem : public UGameInstanceSubsystem
+class UCommonSessionSubsystem : public UGameInstanceSubsystem, public FTickableGameObject
 {
 	DECLARE_UCLASS(UCommonSessionSubsystem, UGameInstanceSubsystem)
 public:
@@ -31,9 +36,16 @@ public:
 	// Depends on the online integration subsystem; subscribes to the engine's travel-failure and
 	// post-load-map events, then to every backend's session updates (BindDelegates).
 	void Initialize(FSubsystemCollectionBase& Collection) override;
-	// Ends the travel subscriptions; the session-update subscriptions, queues and registry stay
-	// until the subsystem is destroyed, and no session is left.
+	// Ends the travel subscriptions and every resolve under way (its waiters get null), and
+	// answers every queued search with "Common.Cancelled"; the session-update subscriptions and
+	// the registry stay until the subsystem is destroyed, and no session is left.
 	void Deinitialize() override;
+
+	// Each frame: queued refreshes become searches, then the head of every idle search queue
+	// starts. The delta time is not used.
+	void Tick(float DeltaTime) override;
+	bool IsTickable() const override { return true; }
+	TStatId GetStatId() const override { return TStatId(); }
 
 	// A travel failure of this game instance's world: a Warning and the failure event
 	// "Online.Error.TravelSessionFailure" with the failure's number as an online error's text.
@@ -103,11 +115,44 @@ public:
 	// Forgets every link (a forced friends refresh).
 	void ClearSessionBackendMappings();
 
+	// Resolving and finding sessions --------------------------------------------------------
+
+	// One session information of the id's session with its mirror sessions, read from the main
+	// session's settings ("SessionBackend" names the home backend, "SessionId-<provider>" or
+	// "CUSTOMJOININFO" a mirror's id). Null at once for an invalid id or one no backend serves.
+	// A link that already has an information answers it at once unless bForceRefresh or its
+	// backend's provider is in BackendsToRefresh. A resolve of an id already under way adds the
+	// caller as a waiter of it: every waiter gets the same answer, in the order they asked. A
+	// failed main search dispatches "Online.Error.FindSessionFailure" unless bSuppressErrorEvent.
+	// Futures are fulfilled on the game thread, at the earliest from a later frame's searches.
+	TFuture<USessionInformation*> ResolveOnlineSession(ULocalUserInfo* User, const UE::Online::FOnlineSessionId& SessionId, TArray<FName> BackendsToRefresh = TArray<FName>(),
+		bool bForceRefresh = false, bool bSuppressErrorEvent = false);
+	TFuture<USessionInformation*> ResolveOnlineSession(ULocalUserInfo* User, UOnlineSessionBackendLink* Link, TArray<FName> BackendsToRefresh = TArray<FName>(),
+		bool bForceRefresh = false, bool bSuppressErrorEvent = false);
+
+	// Queues a session search behind the other searches of Params.LocalAccountId; the next tick
+	// at which it is its queue's head starts it, and its future is fulfilled with the services'
+	// result. Every search this subsystem makes goes through here (friends' sessions too). A
+	// null interface answers at once with "Common.MissingInterface" and queues nothing.
+	TFuture<UE::Online::TOnlineResult<UE::Online::FFindSessions>> AddFindSessionsRequest(const UE::Online::ISessionsPtr& Sessions, UE::Online::FFindSessions::Params&& Params);
+
+	// Resolves under way, and searches queued or running (for tests and diagnostics).
+	int32 GetNumPendingResolves() const { return PendingResolveRequests.Num(); }
+	int32 GetNumQueuedFindSessionsRequests() const;
+
 	// Session refreshes -------------------------------------------------------------------------
 
 	// Queues the session information for a refresh look-up; each is queued at most once.
 	void EnqueueSessionDataUpdate(USessionInformation* SessionInformation);
 	const TSet<TObjectPtr<USessionInformation>>& GetSessionDataUpdateQueue() const { return SessionDataUpdateQueue; }
+
+	// Session migration ------------------------------------------------------------------------
+
+	// A new sequence of the class with this subsystem as its outer, made the state's pending
+	// session migration until it finishes. Null, and nothing changes, while another pending
+	// sequence is valid, or for a class that is not a concrete migration sequence (logged). The
+	// sequence is not started.
+	USessionMigrationSequence* CreateSessionMigrationSequence(UClass* SequenceClass);
 
 	// Join requests ------------------------------------------------------------------------------
 
@@ -124,6 +169,25 @@ protected:
 	void UpdatePresence() const;
 
 private:
+	// The waiters of one resolve and the link it keeps rooted until it ends.
+	struct FPendingResolve
+	{
+		TArray<TPromise<USessionInformation*>> Waiters;
+		UOnlineSessionBackendLink* RootedLink = nullptr;
+	};
+	using FPendingResolvePtr = std::shared_ptr<FPendingResolve>;
+
+	void HandleResolveFindSessionsComplete(const UE::Online::TOnlineResult<UE::Online::FFindSessions>& Result, const FPendingResolvePtr& Resolve, ULocalUserInfo* User,
+		UOnlineSessionBackendLink* Link, const std::weak_ptr<UE::Online::ISessions>& WeakSessions, bool bSuppressErrorEvent);
+	void CompleteResolveOnlineSession(const FPendingResolvePtr& Resolve, UOnlineSessionBackendLink* Link, FName HomeBackend, const TSharedRef<const UE::Online::ISession>& MainSession,
+		const TArray<TSharedPtr<const UE::Online::ISession>>& MirrorSessions);
+	// Ends the resolve when it is still the one of the id: out of the map, link unrooted, then
+	// every waiter fulfilled in order (they may resolve again).
+	void EndResolve(const UE::Online::FOnlineSessionId& SessionId, const FPendingResolvePtr& Resolve, USessionInformation* Result);
+	bool IsResolveCurrent(const UE::Online::FOnlineSessionId& SessionId, const FPendingResolvePtr& Resolve) const;
+	void HandleSessionDataRefreshComplete(const UE::Online::TOnlineResult<UE::Online::FFindSessions>& Result, USessionInformation* SessionInformation,
+		UOnlineSessionBackendLink* Link, const std::weak_ptr<UE::Online::ISessions>& WeakSessions) const;
+
 	// The services' custom setting of the key in the handle's session; null when there is none.
 	const UE::Online::FCustomSessionSetting* FindSessionSetting(const TSharedPtr<const UE::Online::ISession>& Session, FName Key) const;
 
@@ -133,6 +197,11 @@ private:
 	TUniquePtr<UE::OnlineIntegration::FSessionBackendLinkRegistry> SessionBackendLinksById;
 	FDelegateHandle TravelFailureHandle;
 	FDelegateHandle PostLoadMapHandle;
+	TMap<UE::Online::FOnlineSessionId, FPendingResolvePtr> PendingResolveRequests;
+	// Shared: a search the services complete late reaches the queues only while they live.
+	std::shared_ptr<UE::OnlineIntegration::FSessionFindQueues> FindSessionsQueues;
+	// The refresh pass walks this while new refreshes queue in SessionDataUpdateQueue.
+	TSet<TObjectPtr<USessionInformation>> SessionDataRefreshScratch;
 
 protected:
 	// Session information waiting for a refresh at the next tick.

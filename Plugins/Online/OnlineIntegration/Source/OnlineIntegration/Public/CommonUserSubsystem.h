@@ -277,6 +277,9 @@ protected:
 	// The avatar and info parts of running user-info queries that the services have not answered
 	// yet, so that the shutdown can answer them: calls still running then are dropped unanswered.
 	TMap<const TPromise<bool>*, TSharedPtr<TPromise<bool>>> UnansweredUserInfoParts;
+	// The local users' backend privilege queries that the services have not answered yet; the
+	// shutdown answers them PlatformFailure, as the services drop the calls still running then.
+	TMap<const TPromise<ECommonUserPrivilegeResult>*, TSharedPtr<TPromise<ECommonUserPrivilegeResult>>> UnansweredPrivilegeQueries;
 
 	TMap<int32, FOnLocalUserInfoCreatedEvent> PendingLocalUserInfoCreatedDelegates;
 	FOnLocalUserInfoCreatedEvent OnLocalUserInfoCreatedEvent;
@@ -292,6 +295,9 @@ protected:
 	mutable TWeakObjectPtr<UOnlineIntegrationSubsystem> CachedOnlineIntegration;
 
 private:
+	// Registers its backend privilege queries in UnansweredPrivilegeQueries.
+	friend class ULocalUserInfo;
+
 	// The valid online user the registry maps the link to; null when there is none.
 	UOnlineUserInfo* FindMappedOnlineUser(UOnlineUserBackendLink* RegisteredLink) const;
 	// Forgets the known accounts before the link is mapped to another user.

@@ -9,6 +9,7 @@
 #include "OnlineIntegrationTypes.h"
 
 class AGameSession;
+class APlayerController;
 class APlayerState;
 class ULocalUserInfo;
 class UOnlineIntegrationBackend;
@@ -85,6 +86,26 @@ public:
 	// Reports the members met in the world (players whose controller is not local) to the legacy
 	// subsystem "EPIC" as recently played with; silently nothing when any piece is missing.
 	void UpdateRecentlyPlayedWith(ULocalUserInfo* LocalUser);
+
+	// Host-side changes, sent to the session on every backend it lives on and not awaited: the
+	// information itself changes when the services report the session update back.
+
+	// The host's local player changes custom settings: each backend's "GameSession" gets the given
+	// settings its session lacks or holds with another value (a request is sent even when none
+	// differ). Without backends the settings are merged here at once, with one CustomSettings
+	// notification and no presence. Nothing unless Player is the host's local controller.
+	void UpdateCustomSettings(APlayerController* Player, const TArray<FCustomOnlineSessionSetting>& Settings);
+	// Sends the definition's profile to every backend as the host's account there, stores it as
+	// CurrentProfile and publishes presence. Nothing without a definition.
+	void ApplyProfile(FName ProfileName);
+	// Lets new members in, or not, on every backend; only when the first local user hosts. Nothing
+	// changes here and no presence is published.
+	void ApplyAllowNewMembers(bool bAllowNewMembers);
+	// Once the host's game-session actor is set: writes the current profile's "ConsoleInviteOnly"
+	// marker and the time as "LastGameSessionUpdateTimestampUTC" into the presence of every local
+	// player of the world, then has the world's session coordinator pass the same time on to the
+	// registered players.
+	void UpdatePresenceForSessionMembers() const;
 
 	// The account a player state's unique id holds; the invalid id for no id or one of another kind.
 	static UE::Online::FAccountId GetPlayerStateAccountId(const APlayerState* PlayerState);

@@ -292,3 +292,26 @@ TEST_F(StatisticsScenario, FailedOrLateQueriesChangeNothingAndAnswersOutliveThei
 	Simulation.RunFrames(3);
 	EXPECT_EQ(StoredInt("Epic", "stat_veteran"), 2);
 }
+
+TEST_F(StatisticsScenario, ActivityTablesAreStoredOnlyWhenBothAreGiven)
+{
+	UDataTable* Activities = MakeTable(FOnlineActivityDataRow::StaticStruct(),
+		"Name,GameplayEvent,Data\n"
+		"Start,Test.Stat.Win,\"(ActivityId=act_first,ActivityToStartAfterThis=Test.Stat.Kill)\"\n"
+		"Again,Test.Stat.Win,(ActivityId=act_second)\n");
+	UDataTable* StatToActivity = MakeTable(FOnlineStatToActivityRow::StaticStruct(), "Name,StatTag,ActivityTag\nKills,Test.Stat.Kill,Test.Stat.Win\n");
+
+	Users()->RegisterActivities(Activities, nullptr);
+	Users()->RegisterActivities(nullptr, StatToActivity);
+	EXPECT_EQ(Users()->GetActivityDataByEventTag().Num(), 0);
+	EXPECT_EQ(Users()->GetActivityTagByStatTag().Num(), 0);
+
+	Users()->RegisterActivities(Activities, StatToActivity);
+	// A later row of the same event replaces the earlier one.
+	const FOnlineActivityData* Data = Users()->GetActivityDataByEventTag().Find(EventTag("Test.Stat.Win"));
+	ASSERT_NE(Data, nullptr);
+	EXPECT_EQ(Data->ActivityId, FString("act_second"));
+	const FGameplayTag* Activity = Users()->GetActivityTagByStatTag().Find(EventTag("Test.Stat.Kill"));
+	ASSERT_NE(Activity, nullptr);
+	EXPECT_EQ(*Activity, EventTag("Test.Stat.Win"));
+}

@@ -1,5 +1,9 @@
 #include "CommonSessionSubsystem.h"
 
+#include "CommonSessionStatics.h"
+#include "OnlineIntegrationStatePrivate.h"
+#include "SessionDefinition.h"
+
 #include "ChimewellSubsystem.h"
 #include "CommonSessionTags.h"
 #include "Engine/World.h"
@@ -212,4 +216,50 @@ TEST_F(FCommonSessionSubsystemTest, TravelListenersOfOneProcessAddOptionsForItsU
 
 	FProcessScope InClient = Client.Scope();
 	EXPECT_FALSE(FSessionDelegates::OnJustAboutToTravel->IsBound());
+}
+
+TEST(CommonSessionStatics, OptionsBecomeURLTextAppendedToWhatIsThere)
+{
+	struct FCase
+	{
+		const char* Start;
+		TMap<FString, FString> Options;
+		const char* Expected;
+	};
+	const FCase Cases[] = {
+		{"", {{FString(), FString("ignored")}}, ""},
+		{"", {{FString("listen"), FString()}}, "?listen"},
+		{"", {{FString("game"), FString("/Game/Modes/Duel")}}, "?game=/Game/Modes/Duel"},
+		{"/Game/Maps/Arena?x", {{FString("a"), FString("b")}, {FString(), FString()}, {FString("c"), FString()}}, "/Game/Maps/Arena?x?a=b?c"},
+		{"", {{FString("name"), FString("a b?c=d")}}, "?name=a b?c=d"},
+	};
+	for (const FCase& Case : Cases)
+	{
+		FString Text(Case.Start);
+		UCommonSessionStatics::CombineOptionsToString(Text, Case.Options);
+		EXPECT_EQ(Text, FString(Case.Expected));
+	}
+}
+
+TEST_F(FCommonSessionSubsystemTest, SessionDefinitionOfAWorldComesFromItsURLWhateverTheLetterCase)
+{
+	FTestProcess& Host = StartHost(FBackendConfig::ForProviders({"Epic"})).Enter();
+	USessionDefinition* Definition = MakeSessionDefinition(Host, {{"HostingBackend", "Epic"}}, "Arena");
+	Cast<UOnlineIntegrationStatePrivate>(State())->AddSessionDefinition(Definition);
+	const struct
+	{
+		const char* URL;
+		USessionDefinition* Expected;
+	} Cases[] = {
+		{"/Game/Maps/Arena?listen?SessionDefinition=aRENA", Definition},
+		{"/Game/Maps/Arena?SessionDefinition=Arena", Definition},
+		{"/Game/Maps/Arena?listen", nullptr},
+		{"/Game/Maps/Arena?SessionDefinition=Unloaded", nullptr},
+	};
+	for (const auto& Case : Cases)
+	{
+		UWorld* World = Host.Keep(UWorld::CreateWorld(EWorldType::Game, GetGameInstance(), FURL(nullptr, Case.URL, TRAVEL_Absolute)));
+		EXPECT_EQ(UCommonSessionStatics::GetSessionDefinitionForWorld(World), Case.Expected) << Case.URL;
+	}
+	EXPECT_EQ(UCommonSessionStatics::GetSessionDefinitionForWorld(nullptr), nullptr);
 }
