@@ -169,7 +169,7 @@ namespace
 				if (IsAuthenticationCall(Record))
 				{
 					std::printf("  frame %lld: %s %s (%s)\n", static_cast<long long>(Simulation.GetFrameNumber()), Record.Provider.GetPlainNameString(),
-						Record.Call.GetPlainNameString(), *Record.Params);
+						Record.Call.GetPlainNameString(), *Record.GetParams());
 				}
 			}
 		};

@@ -1,5 +1,6 @@
 #include "ControlFlow.h"
 
+#include <charconv>
 #include <iterator>
 
 DEFINE_LOG_CATEGORY(LogControlFlows);
@@ -15,7 +16,13 @@ FString FControlFlow::FormatOrGetNewNodeDebugName(const FString& DebugName)
 	{
 		return DebugName;
 	}
-	return FString::Printf("%s_Node_%d", *FlowName, ++UnnamedNodeCount);
+	// Written without the formatter: every unnamed step of every flow gets one.
+	char Number[16];
+	const std::to_chars_result End = std::to_chars(Number, Number + sizeof(Number), ++UnnamedNodeCount);
+	std::string Name;
+	Name.reserve(FlowName.Len() + 6 + static_cast<size_t>(End.ptr - Number));
+	Name.append(FlowName.View()).append("_Node_").append(Number, End.ptr);
+	return FString(std::move(Name));
 }
 
 FControlFlow& FControlFlow::QueueFunction(const FString& DebugName, FControlFlowTask Task)

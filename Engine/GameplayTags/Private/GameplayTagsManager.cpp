@@ -74,6 +74,33 @@ UGameplayTagsManager::UGameplayTagsManager()
 	Rebuild();
 }
 
+struct UGameplayTagsManager::FNativeTree
+{
+	TMap<FName, TSharedPtr<FGameplayTagNode>> Nodes;
+	uint64 Generation = 0;
+	int32 NumRegistrations = 0;
+};
+
+TSharedPtr<const UGameplayTagsManager::FNativeTree> UGameplayTagsManager::GetNativeTree()
+{
+	// Never destroyed, like the registry: managers of processes still running may hold it.
+	static TSharedPtr<const FNativeTree>* Shared = new TSharedPtr<const FNativeTree>();
+	const FNativeTagRegistry& Registry = FNativeTagRegistry::Get();
+	if (*Shared && (*Shared)->Generation == Registry.Generation && (*Shared)->NumRegistrations == Registry.Registrations.Num())
+	{
+		return *Shared;
+	}
+	TSharedPtr<FNativeTree> Tree = MakeShared<FNativeTree>();
+	Tree->Generation = Registry.Generation;
+	Tree->NumRegistrations = Registry.Registrations.Num();
+	for (const FNativeTagRegistration& Registration : Registry.Registrations)
+	{
+		ApplyRecord(FindOrAddTreeNode(Tree->Nodes, Registration.TagName.ToString()), FTagRecord{Registration.TagName, Registration.DevComment, Registration.PluginName, Registration.ModuleName, true});
+	}
+	*Shared = std::move(Tree);
+	return *Shared;
+}
+
 FGameplayTag UGameplayTagsManager::RequestGameplayTag(const FName& TagName, bool bErrorIfNotFound) const
 {
 	if (TagName.IsNone())
@@ -81,9 +108,9 @@ FGameplayTag UGameplayTagsManager::RequestGameplayTag(const FName& TagName, bool
 		return FGameplayTag();
 	}
 	SyncNativeTags();
-	if (const TSharedPtr<FGameplayTagNode>* Found = Nodes.Find(TagName))
+	if (const FGameplayTagNode* Found = FindNode(TagName))
 	{
-		return (*Found)->Tag;
+		return Found->Tag;
 	}
 	if (bErrorIfNotFound)
 	{
@@ -112,11 +139,24 @@ void UGameplayTagsManager::RequestAllGameplayTags(FGameplayTagContainer& OutTags
 {
 	SyncNativeTags();
 	OutTags.Reset();
-	for (const auto& Entry : Nodes)
+	const auto AddNode = [&](const FGameplayTagNode& Node)
 	{
-		if (!bOnlyIncludeExplicitTags || Entry.Value->IsExplicitTag())
+		if (!bOnlyIncludeExplicitTags || Node.IsExplicitTag())
 		{
-			OutTags.AddTag(Entry.Value->Tag);
+			OutTags.AddTag(Node.Tag);
+		}
+	};
+	// The shared nodes first, in their order, each as this process has it; then this process's own.
+	for (const auto& Entry : NativeTree->Nodes)
+	{
+		const TSharedPtr<FGameplayTagNode>* Local = LocalNodes.IsEmpty() ? nullptr : LocalNodes.Find(Entry.Key);
+		AddNode(Local ? **Local : *Entry.Value);
+	}
+	for (const auto& Entry : LocalNodes)
+	{
+		if (!NativeTree->Nodes.Contains(Entry.Key))
+		{
+			AddNode(*Entry.Value);
 		}
 	}
 }
@@ -124,7 +164,7 @@ void UGameplayTagsManager::RequestAllGameplayTags(FGameplayTagContainer& OutTags
 int32 UGameplayTagsManager::GetNumTags() const
 {
 	SyncNativeTags();
-	return Nodes.Num();
+	return NativeTree->Nodes.Num() + NumLocalOnlyNodes;
 }
 
 TSharedPtr<const FGameplayTagNode> UGameplayTagsManager::FindTagNode(const FName& TagName) const
@@ -134,7 +174,7 @@ TSharedPtr<const FGameplayTagNode> UGameplayTagsManager::FindTagNode(const FName
 		return nullptr;
 	}
 	SyncNativeTags();
-	const TSharedPtr<FGameplayTagNode>* Found = Nodes.Find(TagName);
+	const TSharedPtr<FGameplayTagNode>* Found = FindNodePtr(TagName);
 	return Found ? TSharedPtr<const FGameplayTagNode>(*Found) : nullptr;
 }
 
@@ -145,8 +185,8 @@ const TArray<FGameplayTag>* UGameplayTagsManager::FindParentTags(const FGameplay
 		return nullptr;
 	}
 	SyncNativeTags();
-	const TSharedPtr<FGameplayTagNode>* Found = Nodes.Find(Tag.GetTagName());
-	return Found ? &(*Found)->ParentTags : nullptr;
+	const FGameplayTagNode* Found = FindNode(Tag.GetTagName());
+	return Found ? &Found->ParentTags : nullptr;
 }
 
 bool UGameplayTagsManager::IsValidGameplayTagString(const FString& TagString, FText* OutError, FString* OutFixedString) const
@@ -194,20 +234,19 @@ void UGameplayTagsManager::SyncNativeTags() const
 
 void UGameplayTagsManager::Rebuild() const
 {
-	const FNativeTagRegistry& Registry = FNativeTagRegistry::Get();
-	Nodes.Reset();
-	NativeGenerationApplied = Registry.Generation;
-	NativeRecordsApplied = 0;
-	SyncNativeTags();
+	NativeTree = GetNativeTree();
+	LocalNodes.Reset();
+	NumLocalOnlyNodes = 0;
+	NativeGenerationApplied = NativeTree->Generation;
+	NativeRecordsApplied = NativeTree->NumRegistrations;
 	for (const FTagRecord& Record : ConfigRecords)
 	{
 		AddRecord(Record);
 	}
 }
 
-void UGameplayTagsManager::AddRecord(const FTagRecord& Record) const
+void UGameplayTagsManager::ApplyRecord(FGameplayTagNode& Node, const FTagRecord& Record)
 {
-	FGameplayTagNode& Node = FindOrAddNode(Record.TagName.ToString());
 	if (Node.DevComment.IsEmpty())
 	{
 		Node.DevComment = Record.DevComment;
@@ -227,22 +266,37 @@ void UGameplayTagsManager::AddRecord(const FTagRecord& Record) const
 	}
 }
 
-FGameplayTagNode& UGameplayTagsManager::FindOrAddNode(const FString& TagText) const
+void UGameplayTagsManager::AddRecord(const FTagRecord& Record) const
 {
-	const FName TagName(TagText);
-	if (const TSharedPtr<FGameplayTagNode>* Found = Nodes.Find(TagName))
+	ApplyRecord(FindOrAddLocalNode(Record.TagName.ToString()), Record);
+}
+
+const TSharedPtr<FGameplayTagNode>* UGameplayTagsManager::FindNodePtr(const FName& TagName) const
+{
+	if (!LocalNodes.IsEmpty())
 	{
-		return **Found;
+		if (const TSharedPtr<FGameplayTagNode>* Local = LocalNodes.Find(TagName))
+		{
+			return Local;
+		}
 	}
-	// Parents first, so that every tag comes after its parents in registration order.
+	return NativeTree->Nodes.Find(TagName);
+}
+
+const FGameplayTagNode* UGameplayTagsManager::FindNode(const FName& TagName) const
+{
+	const TSharedPtr<FGameplayTagNode>* Found = FindNodePtr(TagName);
+	return Found ? Found->Get() : nullptr;
+}
+
+TSharedPtr<FGameplayTagNode> UGameplayTagsManager::MakeNode(const FName& TagName, const FString& TagText, int32 Dot, const FGameplayTagNode* Parent)
+{
 	TSharedPtr<FGameplayTagNode> Node = MakeShared<FGameplayTagNode>();
-	int32 Dot = INDEX_NONE;
-	if (TagText.FindLastChar('.', Dot))
+	if (Parent)
 	{
-		const FGameplayTagNode& Parent = FindOrAddNode(TagText.Left(Dot));
-		Node->ParentTags.Reserve(Parent.ParentTags.Num() + 1);
-		Node->ParentTags.Add(Parent.Tag);
-		Node->ParentTags.Append(Parent.ParentTags);
+		Node->ParentTags.Reserve(Parent->ParentTags.Num() + 1);
+		Node->ParentTags.Add(Parent->Tag);
+		Node->ParentTags.Append(Parent->ParentTags);
 		Node->SimpleTagName = FName(TagText.RightChop(Dot + 1));
 	}
 	else
@@ -250,8 +304,56 @@ FGameplayTagNode& UGameplayTagsManager::FindOrAddNode(const FString& TagText) co
 		Node->SimpleTagName = TagName;
 	}
 	Node->Tag = FGameplayTag(TagName);
+	return Node;
+}
+
+FGameplayTagNode& UGameplayTagsManager::FindOrAddTreeNode(TMap<FName, TSharedPtr<FGameplayTagNode>>& TreeNodes, const FString& TagText)
+{
+	const FName TagName(TagText);
+	if (const TSharedPtr<FGameplayTagNode>* Found = TreeNodes.Find(TagName))
+	{
+		return **Found;
+	}
+	// Parents first, so that every tag comes after its parents in registration order.
+	int32 Dot = INDEX_NONE;
+	const FGameplayTagNode* Parent = TagText.FindLastChar('.', Dot) ? &FindOrAddTreeNode(TreeNodes, TagText.Left(Dot)) : nullptr;
+	TSharedPtr<FGameplayTagNode> Node = MakeNode(TagName, TagText, Dot, Parent);
 	FGameplayTagNode& Result = *Node;
-	Nodes.Add(TagName, std::move(Node));
+	TreeNodes.Add(TagName, std::move(Node));
+	return Result;
+}
+
+FGameplayTagNode& UGameplayTagsManager::FindOrAddLocalNode(const FString& TagText) const
+{
+	const FName TagName(TagText);
+	if (const TSharedPtr<FGameplayTagNode>* Local = LocalNodes.Find(TagName))
+	{
+		return **Local;
+	}
+	if (const TSharedPtr<FGameplayTagNode>* Shared = NativeTree->Nodes.Find(TagName))
+	{
+		// About to change: this process gets its own copy, in the shared node's place.
+		TSharedPtr<FGameplayTagNode> Copy = MakeShared<FGameplayTagNode>(**Shared);
+		FGameplayTagNode& Result = *Copy;
+		LocalNodes.Add(TagName, std::move(Copy));
+		return Result;
+	}
+	const FGameplayTagNode* Parent = nullptr;
+	int32 Dot = INDEX_NONE;
+	if (TagText.FindLastChar('.', Dot))
+	{
+		// A parent is only read: a shared one stays shared.
+		const FString ParentText = TagText.Left(Dot);
+		Parent = FindNode(FName(ParentText));
+		if (!Parent)
+		{
+			Parent = &FindOrAddLocalNode(ParentText);
+		}
+	}
+	TSharedPtr<FGameplayTagNode> Node = MakeNode(TagName, TagText, Dot, Parent);
+	FGameplayTagNode& Result = *Node;
+	LocalNodes.Add(TagName, std::move(Node));
+	++NumLocalOnlyNodes;
 	return Result;
 }
 

@@ -97,16 +97,32 @@ private:
 		FName ModuleName;
 		bool bNative = false;
 	};
+	// The nodes of the native registrations up to a point of the registry, in registration order.
+	// Built once per state of the registry and shared, read-only, by every process's manager.
+	struct FNativeTree;
 
 	// Applies native registrations made since the last call; rebuilds when one was withdrawn.
 	void SyncNativeTags() const;
 	void Rebuild() const;
 	void AddRecord(const FTagRecord& Record) const;
-	FGameplayTagNode& FindOrAddNode(const FString& TagText) const;
+	const FGameplayTagNode* FindNode(const FName& TagName) const;
+	const TSharedPtr<FGameplayTagNode>* FindNodePtr(const FName& TagName) const;
+	// A node of this process's own, copied from the shared tree when only that has it.
+	FGameplayTagNode& FindOrAddLocalNode(const FString& TagText) const;
+	static FGameplayTagNode& FindOrAddTreeNode(TMap<FName, TSharedPtr<FGameplayTagNode>>& TreeNodes, const FString& TagText);
+	static TSharedPtr<FGameplayTagNode> MakeNode(const FName& TagName, const FString& TagText, int32 Dot, const FGameplayTagNode* Parent);
+	static void ApplyRecord(FGameplayTagNode& Node, const FTagRecord& Record);
+	// The shared tree of the registry as it is now, built when the registry changed since.
+	static TSharedPtr<const FNativeTree> GetNativeTree();
 	void ReadConfigRecords();
 
-	// The tree is a cache of the native registry and ConfigRecords, brought up to date on access.
-	mutable TMap<FName, TSharedPtr<FGameplayTagNode>> Nodes;
+	// The tree is a cache of the native registry and ConfigRecords, brought up to date on access:
+	// the shared native tree, with this process's own nodes (configured tags, natives registered
+	// since, and shared nodes a configured tag changed) in LocalNodes, which take precedence.
+	mutable TSharedPtr<const FNativeTree> NativeTree;
+	mutable TMap<FName, TSharedPtr<FGameplayTagNode>> LocalNodes;
+	// LocalNodes that are not copies of shared nodes.
+	mutable int32 NumLocalOnlyNodes = 0;
 	mutable int32 NativeRecordsApplied = 0;
 	mutable uint64 NativeGenerationApplied = 0;
 	TArray<FTagRecord> ConfigRecords;

@@ -110,12 +110,31 @@ TEST(UGameplayTagsManager, ConfigTagsBelongToTheirProcess)
 		EXPECT_TRUE(Both->IsConfigTag());
 		EXPECT_TRUE(Both->IsNativeTag());
 		EXPECT_TRUE(Both->GetDevComment().Equals("The backend did not answer in time"));
+
+		// Each tag once, in registration order: natives first, the configured ones after.
+		FGameplayTagContainer All;
+		UGameplayTagsManager::Get().RequestAllGameplayTags(All, false);
+		const TArray<FGameplayTag>& AllTags = All.GetGameplayTagArray();
+		EXPECT_EQ(AllTags.Num(), UGameplayTagsManager::Get().GetNumTags());
+		EXPECT_LT(AllTags.Find(TestTag_Timeout.GetTag()), AllTags.Find(Tag("ManagerTest.Config.Alpha")));
+		EXPECT_LT(AllTags.Find(Tag("ManagerTest.Config.Beta")), AllTags.Find(Tag("ManagerTest.Config.Beta.Deep")));
+		FGameplayTagContainer Explicit;
+		UGameplayTagsManager::Get().RequestAllGameplayTags(Explicit, true);
+		EXPECT_TRUE(Explicit.HasTagExact(TestTag_Timeout));
+		EXPECT_FALSE(Explicit.HasTagExact(Tag("ManagerTest.Config.Beta")));
 	}
 	{
 		FProcessScope Scope(Bare);
 		EXPECT_FALSE(Tag("ManagerTest.Config.Alpha").IsValid());
 		EXPECT_FALSE(Tag("ManagerTest.Config").IsValid());
 		EXPECT_TRUE(Tag("ManagerTest.Plain").IsValid());
+		// What the other process configured changes nothing of the native tag here.
+		const TSharedPtr<const FGameplayTagNode> Native = UGameplayTagsManager::Get().FindTagNode(TestTag_Timeout);
+		ASSERT_TRUE(Native.IsValid());
+		EXPECT_FALSE(Native->IsConfigTag());
+		FGameplayTagContainer All;
+		UGameplayTagsManager::Get().RequestAllGameplayTags(All, false);
+		EXPECT_EQ(All.Num(), UGameplayTagsManager::Get().GetNumTags());
 	}
 }
 

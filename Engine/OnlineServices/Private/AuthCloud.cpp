@@ -184,8 +184,15 @@ namespace UE::Online
 
 	TOnlineAsyncOpHandle<FAuthLogin> FAuthCloud::Login(FAuthLogin::Params&& Params)
 	{
-		FString Summary = FString::Printf("PlatformUserId=%d CredentialsType=%s CredentialsId=%s CredentialsToken=%s", Params.PlatformUserId.GetInternalId(),
-			Params.CredentialsType.GetPlainNameString(), *Params.CredentialsId, *Params.CredentialsToken.ToLogString());
+		// The record keeps the secret's length, never the secret.
+		const FExternalAuthToken* ExternalToken = Params.CredentialsToken.TryGet<FExternalAuthToken>();
+		FOnlineCallParams Summary = FOnlineCallParams::Deferred([PlatformUser = Params.PlatformUserId.GetInternalId(), Type = Params.CredentialsType, Id = Params.CredentialsId,
+			ExternalType = ExternalToken ? ExternalToken->Type : FName(), bExternal = ExternalToken != nullptr,
+			SecretLength = ExternalToken ? ExternalToken->Data.Len() : Params.CredentialsToken.Get<FString>().Len()]
+		{
+			const FString Token = bExternal ? FString::Printf("%s:%s", ExternalType.GetPlainNameString(), *RedactSecretOfLength(SecretLength)) : FString::Printf("Text:%s", *RedactSecretOfLength(SecretLength));
+			return FString::Printf("PlatformUserId=%d CredentialsType=%s CredentialsId=%s CredentialsToken=%s", PlatformUser, Type.GetPlainNameString(), *Id, *Token);
+		});
 		return Services.RunAsync<FAuthLogin>(std::move(Summary), [this, Params = std::move(Params)](FCallEffects& Effects) -> TOnlineResult<FAuthLogin>
 		{
 			FCloudProvider& Provider = *Services.GetProvider();
@@ -259,8 +266,10 @@ namespace UE::Online
 
 	TOnlineAsyncOpHandle<FAuthQueryExternalAuthToken> FAuthCloud::QueryExternalAuthToken(FAuthQueryExternalAuthToken::Params&& Params)
 	{
-		FString Summary = FString::Printf("LocalAccountId=%s Method=%s Payload=%s", *Services.Describe(Params.LocalAccountId),
-			Params.Method == EExternalAuthTokenMethod::Primary ? "Primary" : "Secondary", *Params.Payload);
+		FOnlineCallParams Summary = FOnlineCallParams::Deferred([Local = Services.LogId(Params.LocalAccountId), bPrimary = Params.Method == EExternalAuthTokenMethod::Primary, Payload = Params.Payload]
+		{
+			return FString::Printf("LocalAccountId=%s Method=%s Payload=%s", *Local.ToString(), bPrimary ? "Primary" : "Secondary", *Payload);
+		});
 		return Services.RunAsync<FAuthQueryExternalAuthToken>(std::move(Summary), [this, Params = std::move(Params)](FCallEffects&) -> TOnlineResult<FAuthQueryExternalAuthToken>
 		{
 			const uint64 Key = Services.GetLocalUserKey(Params.LocalAccountId);
@@ -284,7 +293,7 @@ namespace UE::Online
 
 	TOnlineResult<FAuthGetLocalOnlineUserByPlatformUserId> FAuthCloud::GetLocalOnlineUserByPlatformUserId(FAuthGetLocalOnlineUserByPlatformUserId::Params&& Params) const
 	{
-		return Services.RunSync<FAuthGetLocalOnlineUserByPlatformUserId>(FString::Printf("PlatformUserId=%d", Params.PlatformUserId.GetInternalId()),
+		return Services.RunSync<FAuthGetLocalOnlineUserByPlatformUserId>(FOnlineCallParams::Deferred([PlatformUser = Params.PlatformUserId.GetInternalId()] { return FString::Printf("PlatformUserId=%d", PlatformUser); }),
 			[&]() -> TOnlineResult<FAuthGetLocalOnlineUserByPlatformUserId>
 		{
 			if (const FOnlineServicesCloud::FLocalUser* User = Services.FindLocalUser(Params.PlatformUserId))
@@ -297,7 +306,7 @@ namespace UE::Online
 
 	TOnlineResult<FAuthGetLocalOnlineUserByOnlineAccountId> FAuthCloud::GetLocalOnlineUserByOnlineAccountId(FAuthGetLocalOnlineUserByOnlineAccountId::Params&& Params) const
 	{
-		return Services.RunSync<FAuthGetLocalOnlineUserByOnlineAccountId>(FString::Printf("LocalAccountId=%s", *Services.Describe(Params.LocalAccountId)),
+		return Services.RunSync<FAuthGetLocalOnlineUserByOnlineAccountId>(FOnlineCallParams::Deferred([Local = Services.LogId(Params.LocalAccountId)] { return FString::Printf("LocalAccountId=%s", *Local.ToString()); }),
 			[&]() -> TOnlineResult<FAuthGetLocalOnlineUserByOnlineAccountId>
 		{
 			const uint64 Key = Services.GetLocalUserKey(Params.LocalAccountId);

@@ -149,10 +149,46 @@ namespace UE::Online
 		}
 	}
 
-	void FOnlineCloudState::Record(const FString& Process, FName Provider, FName Call, FString Params)
+	FOnlineCallParams::FOnlineCallParams(FString Text)
 	{
-		CallLog.Add(FOnlineCallRecord{Process, Provider, Call, std::move(Params)});
-		UE_LOG(LogOnlineServices, VeryVerbose, "[%s] %s.%s(%s)", *Process, Provider.GetPlainNameString(), Call.GetPlainNameString(), *CallLog.Last().Params);
+		struct FFormatted final : FState
+		{
+			FString Format() const override { return Text; }
+		};
+		const std::shared_ptr<FFormatted> Formatted = std::make_shared<FFormatted>();
+		Formatted->Text = std::move(Text);
+		Formatted->bFormatted = true;
+		State = Formatted;
+	}
+
+	const FString& FOnlineCallParams::ToString() const
+	{
+		static const FString Empty;
+		if (!State)
+		{
+			return Empty;
+		}
+		if (!State->bFormatted)
+		{
+			State->Text = State->Format();
+			State->bFormatted = true;
+		}
+		return State->Text;
+	}
+
+	void FOnlineCloudState::Record(const FString& Process, FName Provider, FName Call, FOnlineCallParams Params)
+	{
+		CallLog.Add(FOnlineCallRecord(Process, Provider, Call, std::move(Params)));
+		UE_LOG(LogOnlineServices, VeryVerbose, "[%s] %s.%s(%s)", *Process, Provider.GetPlainNameString(), Call.GetPlainNameString(), *CallLog.Last().GetParams());
+	}
+
+	FString RedactSecretOfLength(int32 Length)
+	{
+		if (Length == 0)
+		{
+			return FString(TEXT("<empty>"));
+		}
+		return FString::Printf("<redacted, %d chars>", Length);
 	}
 
 	TOptional<FOnlineError> FOnlineCloudState::TakeFault(FName Provider, FName Call, const FString& Process)
@@ -216,10 +252,6 @@ namespace UE::Online
 
 	FString RedactSecret(const FString& Secret)
 	{
-		if (Secret.IsEmpty())
-		{
-			return FString(TEXT("<empty>"));
-		}
-		return FString::Printf("<redacted, %d chars>", Secret.Len());
+		return RedactSecretOfLength(Secret.Len());
 	}
 }

@@ -258,7 +258,7 @@ namespace UE::Online
 		// Whether the account is signed in in any process (or the named one).
 		bool IsLoggedIn(FName Provider, uint64 AccountKey, const FString& ProcessName = FString()) const;
 
-		void Record(const FString& Process, FName Provider, FName Call, FString Params);
+		void Record(const FString& Process, FName Provider, FName Call, FOnlineCallParams Params);
 		// The error a fault rule makes this call fail with, consuming one of its uses.
 		TOptional<FOnlineError> TakeFault(FName Provider, FName Call, const FString& Process);
 		bool ShouldHold(FName Provider, FName Call, const FString& Process) const;
@@ -276,4 +276,6 @@ namespace UE::Online
 
 	// A redacted form of a secret: its length only.
 	FString RedactSecret(const FString& Secret);
+	// What RedactSecret writes for a secret of that many characters.
+	FString RedactSecretOfLength(int32 Length);
 }

@@ -131,6 +131,26 @@ namespace UE::Online
 		return Provider && !IsShutDown() ? Provider->GetConnectionStatus(ProcessName) : EOnlineServicesConnectionStatus::NotConnected;
 	}
 
+	FOnlineServicesCloud::FLogId FOnlineServicesCloud::LogId(const FAccountId& Id) const
+	{
+		const FOnlineIdRegistryRegistry& Registry = Ids ? *Ids : FOnlineIdRegistryRegistry::Get();
+		return FLogId{Id, Id.IsValid() ? Registry.FindKey(Id) : 0};
+	}
+
+	// As the id registry writes it.
+	FString FOnlineServicesCloud::FLogId::ToString() const
+	{
+		if (!Id.IsValid())
+		{
+			return FString(TEXT("Invalid"));
+		}
+		if (Key == 0)
+		{
+			return FString::Printf("%s:Account:Unknown(%u)", LexToString(Id.GetOnlineServicesType()), Id.GetHandle());
+		}
+		return FString::Printf("%s:Account:%llu", LexToString(Id.GetOnlineServicesType()), static_cast<unsigned long long>(Key));
+	}
+
 	FAccountId FOnlineServicesCloud::ToAccountId(uint64 Key) const
 	{
 		return Ids && Key != 0 ? Ids->FindOrAddAccountId(Type, Key) : FAccountId();

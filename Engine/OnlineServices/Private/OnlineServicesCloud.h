@@ -83,6 +83,15 @@ namespace UE::Online
 		FString Describe(const FAccountId& Id) const { return Ids ? Ids->ToLogString(Id) : ToLogString(Id); }
 		FString Describe(const FOnlineSessionId& Id) const { return Ids ? Ids->ToLogString(Id) : ToLogString(Id); }
 		FString Describe(const FOnlineLobbyId& Id) const { return Ids ? Ids->ToLogString(Id) : ToLogString(Id); }
+		// The log text of an account id as this process knows it now, for a call summary that is
+		// written only when read.
+		struct FLogId
+		{
+			FAccountId Id;
+			uint64 Key = 0;
+			FString ToString() const;
+		};
+		FLogId LogId(const FAccountId& Id) const;
 		// The account of an id, when it is one of this provider's.
 		FCloudAccount* FindAccount(const FAccountId& Id) const;
 
@@ -111,11 +120,11 @@ namespace UE::Online
 		// connection, services shut down), hold it, or let Effect act and complete it, inside the
 		// call or on the next tick as the provider's timing says.
 		template <typename OpType, typename EffectType>
-		TOnlineAsyncOpHandle<OpType> RunAsync(FString Summary, EffectType&& Effect, bool bNeedsConnection = true);
+		TOnlineAsyncOpHandle<OpType> RunAsync(FOnlineCallParams Summary, EffectType&& Effect, bool bNeedsConnection = true);
 
 		// The machinery of every immediate call: record it and apply fault rules.
 		template <typename OpType, typename FunctionType>
-		TOnlineResult<OpType> RunSync(FString Summary, FunctionType&& Function) const;
+		TOnlineResult<OpType> RunSync(FOnlineCallParams Summary, FunctionType&& Function) const;
 
 	private:
 		bool Tick(float DeltaSeconds);
@@ -147,7 +156,7 @@ namespace UE::Online
 	};
 
 	template <typename OpType, typename EffectType>
-	TOnlineAsyncOpHandle<OpType> FOnlineServicesCloud::RunAsync(FString Summary, EffectType&& Effect, bool bNeedsConnection)
+	TOnlineAsyncOpHandle<OpType> FOnlineServicesCloud::RunAsync(FOnlineCallParams Summary, EffectType&& Effect, bool bNeedsConnection)
 	{
 		using FResult = TOnlineResult<OpType>;
 		using FState = Private::TOnlineAsyncOpState<OpType>;
@@ -215,7 +224,7 @@ namespace UE::Online
 	}
 
 	template <typename OpType, typename FunctionType>
-	TOnlineResult<OpType> FOnlineServicesCloud::RunSync(FString Summary, FunctionType&& Function) const
+	TOnlineResult<OpType> FOnlineServicesCloud::RunSync(FOnlineCallParams Summary, FunctionType&& Function) const
 	{
 		const FName Call(OpType::Name);
 		Cloud->Record(ProcessName, ProviderName, Call, std::move(Summary));

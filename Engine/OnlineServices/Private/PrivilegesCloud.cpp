@@ -18,7 +18,10 @@ namespace UE::Online
 
 	TOnlineAsyncOpHandle<FQueryUserPrivilege> FPrivilegesCloud::QueryUserPrivilege(FQueryUserPrivilege::Params&& Params)
 	{
-		FString Summary = FString::Printf("LocalAccountId=%s Privilege=%s", *Services.Describe(Params.LocalAccountId), LexToString(Params.Privilege));
+		FOnlineCallParams Summary = FOnlineCallParams::Deferred([Local = Services.LogId(Params.LocalAccountId), Privilege = Params.Privilege]
+		{
+			return FString::Printf("LocalAccountId=%s Privilege=%s", *Local.ToString(), LexToString(Privilege));
+		});
 		// Offline is an answer here, not a failure.
 		return Services.RunAsync<FQueryUserPrivilege>(std::move(Summary), [this, Params = std::move(Params)](FCallEffects&) -> TOnlineResult<FQueryUserPrivilege>
 		{

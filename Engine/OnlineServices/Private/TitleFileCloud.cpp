@@ -33,7 +33,10 @@ namespace UE::Online
 
 	TOnlineAsyncOpHandle<FTitleFileReadFile> FTitleFileCloud::ReadFile(FTitleFileReadFile::Params&& Params)
 	{
-		FString Summary = FString::Printf("LocalAccountId=%s Filename=%s", *Services.Describe(Params.LocalAccountId), *Params.Filename);
+		FOnlineCallParams Summary = FOnlineCallParams::Deferred([Local = Services.LogId(Params.LocalAccountId), Filename = Params.Filename]
+		{
+			return FString::Printf("LocalAccountId=%s Filename=%s", *Local.ToString(), *Filename);
+		});
 		return Services.RunAsync<FTitleFileReadFile>(std::move(Summary), [this, Params = std::move(Params)](FCallEffects&) -> TOnlineResult<FTitleFileReadFile>
 		{
 			if (Services.GetLocalUserKey(Params.LocalAccountId) == 0)

@@ -4,13 +4,24 @@ namespace UE::Online
 {
 	namespace
 	{
-		FString IdsToString(const FOnlineServicesCloud& Services, const TArray<FAccountId>& Ids)
+		TArray<FOnlineServicesCloud::FLogId> LogIds(const FOnlineServicesCloud& Services, const TArray<FAccountId>& Ids)
 		{
-			FString Out;
+			TArray<FOnlineServicesCloud::FLogId> Out;
+			Out.Reserve(Ids.Num());
 			for (const FAccountId& Id : Ids)
 			{
+				Out.Add(Services.LogId(Id));
+			}
+			return Out;
+		}
+
+		FString IdsToString(const TArray<FOnlineServicesCloud::FLogId>& Ids)
+		{
+			FString Out;
+			for (const FOnlineServicesCloud::FLogId& Id : Ids)
+			{
 				Out += Out.IsEmpty() ? FString() : FString(TEXT(","));
-				Out += Services.Describe(Id);
+				Out += Id.ToString();
 			}
 			return Out;
 		}
@@ -34,7 +45,10 @@ namespace UE::Online
 
 	TOnlineAsyncOpHandle<FQueryUserInfo> FUserInfoCloud::QueryUserInfo(FQueryUserInfo::Params&& Params)
 	{
-		FString Summary = FString::Printf("LocalAccountId=%s AccountIds=%s", *Services.Describe(Params.LocalAccountId), *IdsToString(Services, Params.AccountIds));
+		FOnlineCallParams Summary = FOnlineCallParams::Deferred([Local = Services.LogId(Params.LocalAccountId), Ids = LogIds(Services, Params.AccountIds)]
+		{
+			return FString::Printf("LocalAccountId=%s AccountIds=%s", *Local.ToString(), *IdsToString(Ids));
+		});
 		return Services.RunAsync<FQueryUserInfo>(std::move(Summary), [this, Params = std::move(Params)](FCallEffects&) -> TOnlineResult<FQueryUserInfo>
 		{
 			const uint64 LocalKey = Services.GetLocalUserKey(Params.LocalAccountId);
@@ -58,7 +72,10 @@ namespace UE::Online
 
 	TOnlineResult<FGetUserInfo> FUserInfoCloud::GetUserInfo(FGetUserInfo::Params&& Params) const
 	{
-		FString Summary = FString::Printf("LocalAccountId=%s AccountId=%s", *Services.Describe(Params.LocalAccountId), *Services.Describe(Params.AccountId));
+		FOnlineCallParams Summary = FOnlineCallParams::Deferred([Local = Services.LogId(Params.LocalAccountId), Account = Services.LogId(Params.AccountId)]
+		{
+			return FString::Printf("LocalAccountId=%s AccountId=%s", *Local.ToString(), *Account.ToString());
+		});
 		return Services.RunSync<FGetUserInfo>(std::move(Summary), [&]() -> TOnlineResult<FGetUserInfo>
 		{
 			const uint64 LocalKey = Services.GetLocalUserKey(Params.LocalAccountId);
@@ -82,8 +99,10 @@ namespace UE::Online
 
 	TOnlineAsyncOpHandle<FQueryUserAvatar> FUserInfoCloud::QueryUserAvatar(FQueryUserAvatar::Params&& Params)
 	{
-		FString Summary = FString::Printf("LocalAccountId=%s TargetAccountIds=%s PlatformUserId=%d", *Services.Describe(Params.LocalAccountId), *IdsToString(Services, Params.TargetAccountIds),
-			Params.PlatformUserId.GetInternalId());
+		FOnlineCallParams Summary = FOnlineCallParams::Deferred([Local = Services.LogId(Params.LocalAccountId), Ids = LogIds(Services, Params.TargetAccountIds), PlatformUser = Params.PlatformUserId.GetInternalId()]
+		{
+			return FString::Printf("LocalAccountId=%s TargetAccountIds=%s PlatformUserId=%d", *Local.ToString(), *IdsToString(Ids), PlatformUser);
+		});
 		return Services.RunAsync<FQueryUserAvatar>(std::move(Summary), [this, Params = std::move(Params)](FCallEffects&) -> TOnlineResult<FQueryUserAvatar>
 		{
 			const uint64 LocalKey = Services.GetLocalUserKey(Params.LocalAccountId);
@@ -107,7 +126,10 @@ namespace UE::Online
 
 	TOnlineResult<FGetUserAvatar> FUserInfoCloud::GetUserAvatar(FGetUserAvatar::Params&& Params) const
 	{
-		FString Summary = FString::Printf("LocalAccountId=%s AccountId=%s", *Services.Describe(Params.LocalAccountId), *Services.Describe(Params.AccountId));
+		FOnlineCallParams Summary = FOnlineCallParams::Deferred([Local = Services.LogId(Params.LocalAccountId), Account = Services.LogId(Params.AccountId)]
+		{
+			return FString::Printf("LocalAccountId=%s AccountId=%s", *Local.ToString(), *Account.ToString());
+		});
 		return Services.RunSync<FGetUserAvatar>(std::move(Summary), [&]() -> TOnlineResult<FGetUserAvatar>
 		{
 			const uint64 LocalKey = Services.GetLocalUserKey(Params.LocalAccountId);

@@ -274,11 +274,11 @@ TEST_F(FAuthCloudTest, SecretsNeverReachTheLogOrTheCallRecord)
 
 	for (const FOnlineCallRecord& Record : Fixture->GetCallLog())
 	{
-		EXPECT_FALSE(Record.Params.Contains("secret")) << *Record.Params;
-		EXPECT_FALSE(Record.Params.Contains("hunter2")) << *Record.Params;
+		EXPECT_FALSE(Record.GetParams().Contains("secret")) << *Record.GetParams();
+		EXPECT_FALSE(Record.GetParams().Contains("hunter2")) << *Record.GetParams();
 	}
 	const FOnlineCallRecord LoginRecord = Fixture->FindCalls("Epic", "Login")[0];
-	EXPECT_TRUE(LoginRecord.Params.Contains("CredentialsToken=Text:<redacted, 6 chars>")) << *LoginRecord.Params;
+	EXPECT_TRUE(LoginRecord.GetParams().Contains("CredentialsToken=Text:<redacted, 6 chars>")) << *LoginRecord.GetParams();
 	for (const FLogLine& Line : Capture.GetLines())
 	{
 		EXPECT_FALSE(Line.Message.Contains("secret")) << *Line.Message;

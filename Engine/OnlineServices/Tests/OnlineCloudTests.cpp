@@ -141,7 +141,7 @@ TEST_F(FOnlineCloudTest, EveryCallIsRecorded)
 	const TArray<FOnlineCallRecord> Logins = Fixture->FindCalls("Epic", "Login");
 	ASSERT_EQ(Logins.Num(), 1);
 	EXPECT_EQ(Logins[0].Process, FString("Host"));
-	EXPECT_EQ(Logins[0].Params, FString("PlatformUserId=0 CredentialsType=AccountPortal CredentialsId= CredentialsToken=Text:<empty>"));
+	EXPECT_EQ(Logins[0].GetParams(), FString("PlatformUserId=0 CredentialsType=AccountPortal CredentialsId= CredentialsToken=Text:<empty>"));
 	EXPECT_EQ(Fixture->CountCalls("Epic", "GetConnectionStatus", "Host"), 1);
 	EXPECT_EQ(Fixture->CountCalls(NAME_None, NAME_None, "Client"), 0);
 	Fixture->ClearCallLog();

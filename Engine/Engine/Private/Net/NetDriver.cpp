@@ -103,6 +103,7 @@ namespace
 	TArray<uint8> MakeMessage(EMessage Type, TFunction&& Write)
 	{
 		TArray<uint8> Bytes;
+		Bytes.Reserve(64);
 		FMemoryWriter Writer(Bytes);
 		uint8 TypeByte = static_cast<uint8>(Type);
 		Writer << TypeByte;
@@ -392,7 +393,7 @@ uint32 UNetDriver::OpenActor(UNetConnection* Connection, AActor* Actor)
 	{
 		return Id;
 	}
-	UNetConnection::FOpenActor& Open = Connection->OpenActors.Add(Id);
+	UNetConnection::FOpenActor& Open = Connection->OpenActors.FindOrAdd(Id);
 	APlayerController* Controller = Cast<APlayerController>(Actor);
 	if (!Controller)
 	{
@@ -550,10 +551,7 @@ bool UNetDriver::SendCall(UNetConnection* Connection, AActor* Actor, FName Compo
 			return false;
 		}
 	}
-	return Send(Connection, MakeMessage(EMessage::Call, [&](FArchive& Ar)
-	{
-		Ar << ActorId << ComponentName << FunctionName << ArgumentBytes;
-	}));
+	return Send(Connection, MakeCallPacket(ActorId, ComponentName, FunctionName, ArgumentBytes));
 }
 
 uint32 UNetDriver::FindActorId(const AActor* Actor) const
@@ -565,8 +563,10 @@ uint32 UNetDriver::FindActorId(const AActor* Actor) const
 
 TArray<uint8> UNetDriver::MakeCallPacket(uint32 ActorId, FName ComponentName, FName FunctionName, const TArray<uint8>& ArgumentBytes)
 {
-	TArray<uint8> Arguments = ArgumentBytes;
-	return MakeMessage(EMessage::Call, [&](FArchive& Ar) { Ar << ActorId << ComponentName << FunctionName << Arguments; });
+	TArray<uint8> Packet = MakeMessage(EMessage::Call, [&](FArchive& Ar) { Ar << ActorId << ComponentName << FunctionName; });
+	// The arguments are the rest of the packet.
+	Packet.Append(ArgumentBytes);
+	return Packet;
 }
 
 void UNetDriver::HandleCall(UNetConnection* Connection, FArchive& Ar)
@@ -574,9 +574,8 @@ void UNetDriver::HandleCall(UNetConnection* Connection, FArchive& Ar)
 	uint32 ActorId = 0;
 	FName ComponentName;
 	FName FunctionName;
-	TArray<uint8> ArgumentBytes;
-	Ar << ActorId << ComponentName << FunctionName << ArgumentBytes;
-	if (Ar.IsError() || !Ar.AtEnd())
+	Ar << ActorId << ComponentName << FunctionName;
+	if (Ar.IsError())
 	{
 		UE_LOG(LogNet, Warning, "Dropped a remote call from %s that does not decode", *Connection->RemoteAddress);
 		return;
@@ -611,8 +610,8 @@ void UNetDriver::HandleCall(UNetConnection* Connection, FArchive& Ar)
 		UE_LOG(LogNet, Warning, "Dropped remote call %s on %s from %s: not a %s function", *FunctionName.ToString(), *Target->GetName(), *Connection->RemoteAddress, bIsServer ? "server" : "client");
 		return;
 	}
-	FMemoryReader Arguments(ArgumentBytes);
-	if (!Function->NetInvoker(Target, Arguments))
+	// The rest of the packet is the arguments.
+	if (!Function->NetInvoker(Target, Ar))
 	{
 		UE_LOG(LogNet, Warning, "Dropped remote call %s on %s from %s: its arguments do not decode", *FunctionName.ToString(), *Target->GetName(), *Connection->RemoteAddress);
 	}

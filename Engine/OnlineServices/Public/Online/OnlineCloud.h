@@ -2,6 +2,9 @@
 
 #include "Online/OnlineServices.h"
 
+#include <memory>
+#include <type_traits>
+
 namespace UE::Online
 {
 	struct FOnlineCloudState;
@@ -54,13 +57,63 @@ namespace UE::Online
 		Smallest
 	};
 
+	// A call's arguments as text, formatted the first time someone reads them: most calls are
+	// recorded and never read. Copies share the one text.
+	class FOnlineCallParams
+	{
+	public:
+		FOnlineCallParams() = default;
+		// Text already formatted.
+		FOnlineCallParams(FString Text);
+		// Format returns the text; it must hold its arguments by value (it runs later).
+		template <typename FormatType>
+		static FOnlineCallParams Deferred(FormatType&& Format)
+		{
+			FOnlineCallParams Params;
+			Params.State = std::make_shared<TDeferred<std::decay_t<FormatType>>>(std::forward<FormatType>(Format));
+			return Params;
+		}
+
+		const FString& ToString() const;
+
+	private:
+		struct FState
+		{
+			virtual ~FState() = default;
+			virtual FString Format() const = 0;
+			FString Text;
+			bool bFormatted = false;
+		};
+		template <typename FormatType>
+		struct TDeferred final : FState
+		{
+			explicit TDeferred(FormatType&& InFormat) : Format_(std::move(InFormat)) {}
+			explicit TDeferred(const FormatType& InFormat) : Format_(InFormat) {}
+			FString Format() const override { return Format_(); }
+			FormatType Format_;
+		};
+
+		std::shared_ptr<FState> State;
+	};
+
 	// One call made to the services, as recorded for tests. Secrets appear redacted.
 	struct FOnlineCallRecord
 	{
+		FOnlineCallRecord() = default;
+		FOnlineCallRecord(FString InProcess, FName InProvider, FName InCall, FOnlineCallParams InParams)
+			: Process(std::move(InProcess)), Provider(InProvider), Call(InCall), Params(std::move(InParams))
+		{
+		}
+
+		// The call's arguments as text.
+		const FString& GetParams() const { return Params.ToString(); }
+
 		FString Process;
 		FName Provider;
 		FName Call;
-		FString Params;
+
+	private:
+		FOnlineCallParams Params;
 	};
 
 	// One account of one provider, addressed by its name. Writing to an account that was removed

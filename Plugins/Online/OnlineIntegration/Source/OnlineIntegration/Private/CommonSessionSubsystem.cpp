@@ -435,11 +435,13 @@ namespace
 		return Setting && Setting->Data.GetType() == ESchemaAttributeType::String ? &Setting->Data.GetString() : nullptr;
 	}
 
-	// The session's home backend: its "SessionBackend" setting as a name, None without one.
-	FName HomeBackendOf(const ISession& Session)
+	// The provider name of the session's home backend from its "SessionBackend" setting; empty
+	// without one. Kept as text: other players wrote it, and it is only compared with the names
+	// of our own backends, never added to the name table.
+	FString HomeBackendOf(const ISession& Session)
 	{
 		const FString* Name = StringSetting(Session, SessionBackendSetting);
-		return Name ? FName(**Name) : NAME_None;
+		return Name ? *Name : FString();
 	}
 
 	// The mirror id text a main session names for the backend: "SessionId-<provider>", and only
@@ -580,7 +582,7 @@ void UCommonSessionSubsystem::HandleResolveFindSessionsComplete(const TOnlineRes
 		return;
 	}
 	const TSharedRef<const ISession> Session = MainSession.GetOkValue().Session;
-	const FName HomeBackend = HomeBackendOf(*Session);
+	const FString HomeBackend = HomeBackendOf(*Session);
 
 	const UOnlineIntegrationSubsystem* Integration = UGameInstance::GetSubsystem<UOnlineIntegrationSubsystem>(GetGameInstance());
 	const UOnlineIntegrationState* State = Integration ? Integration->GetOnlineIntegrationState() : nullptr;
@@ -650,14 +652,14 @@ void UCommonSessionSubsystem::HandleResolveFindSessionsComplete(const TOnlineRes
 	});
 }
 
-void UCommonSessionSubsystem::CompleteResolveOnlineSession(const FPendingResolvePtr& Resolve, UOnlineSessionBackendLink* Link, FName HomeBackend,
+void UCommonSessionSubsystem::CompleteResolveOnlineSession(const FPendingResolvePtr& Resolve, UOnlineSessionBackendLink* Link, FString HomeBackend,
 	const TSharedRef<const ISession>& MainSession, const TArray<TSharedPtr<const ISession>>& MirrorSessions)
 {
 	if (!Link || Resolve->RootedLink != Link || !IsResolveCurrent(Link->GetSessionId(), Resolve))
 	{
 		return;
 	}
-	if (HomeBackend.IsNone())
+	if (HomeBackend.IsEmpty())
 	{
 		for (const TSharedPtr<const ISession>& Mirror : MirrorSessions)
 		{
@@ -668,10 +670,11 @@ void UCommonSessionSubsystem::CompleteResolveOnlineSession(const FPendingResolve
 			}
 		}
 	}
-	auto IsHome = [HomeBackend](const UOnlineSessionBackendLink* BackendLink)
+	auto IsHome = [&HomeBackend](const UOnlineSessionBackendLink* BackendLink)
 	{
 		const UOnlineIntegrationBackend* Backend = BackendLink->GetOnlineBackend();
-		return !HomeBackend.IsNone() && IsValid(Backend) && Backend->GetServiceProviderName() == HomeBackend;
+		// Compared without regard to case, as names are.
+		return !HomeBackend.IsEmpty() && IsValid(Backend) && Backend->GetServiceProviderName().ToString() == HomeBackend;
 	};
 
 	USessionInformationPrivate* Information = NewObject<USessionInformationPrivate>(this);

@@ -184,7 +184,7 @@ private:
 
 	void HandleResolveFindSessionsComplete(const UE::Online::TOnlineResult<UE::Online::FFindSessions>& Result, const FPendingResolvePtr& Resolve, ULocalUserInfo* User,
 		UOnlineSessionBackendLink* Link, const std::weak_ptr<UE::Online::ISessions>& WeakSessions, bool bSuppressErrorEvent);
-	void CompleteResolveOnlineSession(const FPendingResolvePtr& Resolve, UOnlineSessionBackendLink* Link, FName HomeBackend, const TSharedRef<const UE::Online::ISession>& MainSession,
+	void CompleteResolveOnlineSession(const FPendingResolvePtr& Resolve, UOnlineSessionBackendLink* Link, FString HomeBackend, const TSharedRef<const UE::Online::ISession>& MainSession,
 		const TArray<TSharedPtr<const UE::Online::ISession>>& MirrorSessions);
 	// Ends the resolve when it is still the one of the id: out of the map, link unrooted, then
 	// every waiter fulfilled in order (they may resolve again).

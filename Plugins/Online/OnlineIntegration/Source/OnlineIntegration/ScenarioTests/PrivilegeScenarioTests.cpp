@@ -81,9 +81,9 @@ TEST_F(PrivilegeScenario, LoginFillsThreeCachesAndUpdatePrivilegesTheFourth)
 	SignInAlice();
 	const TArray<FOnlineCallRecord> Calls = Cloud.FindCalls("Epic", "QueryUserPrivilege");
 	ASSERT_EQ(Calls.Num(), 3);
-	EXPECT_TRUE(Calls[0].Params.EndsWith("Privilege=CanUseUserGeneratedContent"));
-	EXPECT_TRUE(Calls[1].Params.EndsWith("Privilege=CanCommunicateViaTextOnline"));
-	EXPECT_TRUE(Calls[2].Params.EndsWith("Privilege=CanUseCrossPlay"));
+	EXPECT_TRUE(Calls[0].GetParams().EndsWith("Privilege=CanUseUserGeneratedContent"));
+	EXPECT_TRUE(Calls[1].GetParams().EndsWith("Privilege=CanCommunicateViaTextOnline"));
+	EXPECT_TRUE(Calls[2].GetParams().EndsWith("Privilege=CanUseCrossPlay"));
 	EXPECT_EQ(Cached(User, EUserPrivileges::CanUseUserGeneratedContent), TOptional<uint32>(0u));
 	EXPECT_EQ(Cached(User, EUserPrivileges::CanUseCrossPlay), TOptional<uint32>(0x04u));
 	EXPECT_EQ(Cached(User, EUserPrivileges::CanCommunicateViaTextOnline), TOptional<uint32>(0x100u));
@@ -100,10 +100,10 @@ TEST_F(PrivilegeScenario, LoginFillsThreeCachesAndUpdatePrivilegesTheFourth)
 	EXPECT_TRUE(Log.Contains(LogCommonUserName, ELogVerbosity::Log, "Polling Privileges in Update UGC Privileges"));
 	const TArray<FOnlineCallRecord> Update = Cloud.FindCalls("Epic", "QueryUserPrivilege");
 	ASSERT_EQ(Update.Num(), 4);
-	EXPECT_TRUE(Update[0].Params.EndsWith("Privilege=CanUseUserGeneratedContent"));
-	EXPECT_TRUE(Update[1].Params.EndsWith("Privilege=CanUseCrossPlay"));
-	EXPECT_TRUE(Update[2].Params.EndsWith("Privilege=CanCommunicateViaTextOnline"));
-	EXPECT_TRUE(Update[3].Params.EndsWith("Privilege=CanPlayOnline"));
+	EXPECT_TRUE(Update[0].GetParams().EndsWith("Privilege=CanUseUserGeneratedContent"));
+	EXPECT_TRUE(Update[1].GetParams().EndsWith("Privilege=CanUseCrossPlay"));
+	EXPECT_TRUE(Update[2].GetParams().EndsWith("Privilege=CanCommunicateViaTextOnline"));
+	EXPECT_TRUE(Update[3].GetParams().EndsWith("Privilege=CanPlayOnline"));
 	EXPECT_EQ(Cached(User, EUserPrivileges::CanPlayOnline), TOptional<uint32>(0x408u));
 
 	// A logout does not clear the caches.

@@ -55,7 +55,7 @@ protected:
 		TArray<FString> Out;
 		for (const FOnlineCallRecord& Record : Cloud.FindCalls(Provider, FName("UpdateSessionSettings"), Process))
 		{
-			Out.Add(Record.Params);
+			Out.Add(Record.GetParams());
 		}
 		return Out;
 	}

@@ -255,7 +255,7 @@ TEST_F(StatisticsScenario, AggregatedTableBeforeItsStatsKeepsAnEntryThatCountsNo
 	Users()->UpdateAllAggregatedStats(AliceEpic, Backend("Epic"));
 	Simulation.RunFrames(3);
 	ASSERT_EQ(Cloud.CountCalls("Epic", "QueryStats"), 1);
-	EXPECT_TRUE(Cloud.FindCalls("Epic", "QueryStats")[0].Params.EndsWith(FString(" StatNames=stat_veteran"), ESearchCase::CaseSensitive));
+	EXPECT_TRUE(Cloud.FindCalls("Epic", "QueryStats")[0].GetParams().EndsWith(FString(" StatNames=stat_veteran"), ESearchCase::CaseSensitive));
 	EXPECT_EQ(Cloud.CountCalls("Epic", "UpdateStats"), 0);
 
 	// An aggregated stat the services do not know is missing from the answer.

@@ -586,7 +586,7 @@ TEST_F(CommonUserSubsystemQueue, RunsQueuedSequencesOneAtATimeInOrder)
 	EXPECT_EQ(Users()->GetPendingAuthenticationSequence(), First);
 	EXPECT_EQ(Users()->NumQueuedAuthenticationSequences(), 1);
 	EXPECT_EQ(Cloud.NumHeldCalls("Epic", "Login"), 1);
-	EXPECT_TRUE(Cloud.FindCalls("Epic", "Login")[0].Params.StartsWith("PlatformUserId=0 "));
+	EXPECT_TRUE(Cloud.FindCalls("Epic", "Login")[0].GetParams().StartsWith("PlatformUserId=0 "));
 	EXPECT_TRUE(Recorder->LoginProcessUpdates.IsEmpty());
 	EXPECT_TRUE(Cast<UOnlineAuthenticationSequence>(First)->IsRunning());
 	EXPECT_FALSE(Cast<UOnlineAuthenticationSequence>(Second)->IsRunning());
@@ -604,7 +604,7 @@ TEST_F(CommonUserSubsystemQueue, RunsQueuedSequencesOneAtATimeInOrder)
 	ASSERT_NE(SecondUser, nullptr);
 	EXPECT_EQ(SecondUser->GetPendingAuthenticationSequence(), Second);
 	EXPECT_EQ(Cloud.NumHeldCalls("Epic", "Login"), 1);
-	EXPECT_TRUE(Cloud.FindCalls("Epic", "Login").Last().Params.StartsWith("PlatformUserId=1 "));
+	EXPECT_TRUE(Cloud.FindCalls("Epic", "Login").Last().GetParams().StartsWith("PlatformUserId=1 "));
 
 	FinishRunning();
 	EXPECT_TRUE(Second->IsFinished());

@@ -361,7 +361,7 @@ TEST_F(LocalUserInfo, ExternalScreensOpenForThePrimaryAccount)
 	ASSERT_EQ(Calls.Num(), 2);
 	EXPECT_EQ(Calls[0].Call, FName("ShowFriendsUI"));
 	EXPECT_EQ(Calls[1].Call, FName("ShowInviteUI"));
-	EXPECT_TRUE(Calls[1].Params.Contains(ToLogString(Alice)));
+	EXPECT_TRUE(Calls[1].GetParams().Contains(ToLogString(Alice)));
 }
 
 TEST_F(LocalUserInfo, ConstructionQueriesPrivilegesAndListensForReactivation)

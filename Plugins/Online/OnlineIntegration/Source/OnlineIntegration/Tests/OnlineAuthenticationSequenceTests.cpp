@@ -146,7 +146,7 @@ protected:
 		TArray<FString> Params;
 		for (const FOnlineCallRecord& Record : Cloud.FindCalls(Provider, Call, ProcessName))
 		{
-			Params.Add(Record.Params);
+			Params.Add(Record.GetParams());
 		}
 		return Params;
 	}

@@ -198,7 +198,7 @@ TEST_F(SessionInformationPrivate, RefreshQueuesTheInformationAndAppliesTheSessio
 	EXPECT_TRUE(Sessions(Host)->GetSessionDataUpdateQueue().Contains(Information));
 	const TArray<FOnlineCallRecord> Finds = Cloud.FindCalls(FName("Epic"), FName("FindSessions"));
 	ASSERT_EQ(Finds.Num(), 1);
-	EXPECT_TRUE(Finds[0].Params.Contains("MaxResults=1")) << *Finds[0].Params;
+	EXPECT_TRUE(Finds[0].GetParams().Contains("MaxResults=1")) << *Finds[0].GetParams();
 	EXPECT_EQ(Information->GetNumMaxConnections(), 99) << "nothing before the look-up completes";
 
 	Cloud.StopHolding();
