@@ -151,10 +151,14 @@ TEST_F(FriendsScenario, RelationshipEventsOnlyForThisUserMakeFriendsAndOddValues
 	ASSERT_NE(BobAsFriend, nullptr);
 	EXPECT_EQ(BobAsFriend->GetRelationshipForBackend(Epic), EOnlineRelationship::NotFriend);
 
-	// A known friend's value 7 is read as NotFriend and so removes it.
+	// A known friend's value 7 is stored as NotFriend, and the friend stays; NotFriend itself
+	// removes it.
 	Raise(Alice->GetPlatformBackend()->GetAccountId(), Bob, 1, 2);
 	EXPECT_EQ(BobAsFriend->GetRelationshipForBackend(Epic), EOnlineRelationship::InviteSent);
 	Raise(Alice->GetPlatformBackend()->GetAccountId(), Bob, 2, 7);
+	EXPECT_EQ(Alice->GetFriends(), TArray<UOnlineFriend*>{BobAsFriend});
+	EXPECT_EQ(BobAsFriend->GetRelationshipForBackend(Epic), EOnlineRelationship::NotFriend);
+	Raise(Alice->GetPlatformBackend()->GetAccountId(), Bob, 1, 1);
 	EXPECT_TRUE(Alice->GetFriends().IsEmpty());
 }
 
