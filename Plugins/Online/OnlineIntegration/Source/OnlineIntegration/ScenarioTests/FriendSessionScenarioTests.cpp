@@ -118,7 +118,8 @@ TEST_F(FriendSessionScenario, OnOtherBackendsThePublishedSessionIdIsResolvedAndI
 
 	RaisePresence({{"sessionid-epic", IdText}});
 	ASSERT_TRUE(InBobsSession());
-	USessionInformation* Session = Friend->GetGameSession();
+	// Kept, to see it refreshed after the friend lets go of it.
+	USessionInformation* Session = Alice.Process->Keep(Friend->GetGameSession());
 
 	// Invite-only: the session is refreshed and dropped, and the id beside it is not read.
 	Cloud.ClearCallLog();
