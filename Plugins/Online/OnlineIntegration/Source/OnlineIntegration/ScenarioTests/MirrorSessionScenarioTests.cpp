@@ -125,10 +125,11 @@ TEST_F(MirrorSessionScenario, MirrorIsCreatedJoinedUpdatedAndHandedOver)
 
 	// Handing the host its game-session actor publishes the session's presence, which reaches
 	// every member on its own platform.
+	// Every member writes the host's moment, whenever its own call lands.
 	Host.Process->Enter();
+	const FString Now = FString::Printf("%lld", static_cast<long long>(FDateTime::UtcNow().ToUnixTimestamp()));
 	HostSession->SetGameSessionActor(Host.Process->GetGameInstance()->GetWorld()->GetAuthGameMode()->GameSession);
 	Simulation.RunFrames(10);
-	const FString Now = FString::Printf("%lld", static_cast<long long>(FDateTime::UtcNow().ToUnixTimestamp()));
 	EXPECT_EQ(PublishedTimestamp(A, Steam), Now);
 	EXPECT_EQ(PublishedTimestamp(B, Steam), Now);
 	EXPECT_EQ(PublishedTimestamp(C, PSN), Now);
@@ -308,6 +309,68 @@ TEST_F(MirrorSessionScenario, RegistrationTakesOnlyAKnownBackendAndAnAccountOfIt
 	DeliverRegistration(SilentCopy, SteamAccount, Steam);
 	EXPECT_EQ(SilentCopy->GetPlayerPlatformBackend(), Steam);
 	EXPECT_EQ(SilentCopy->GetPlatformAccountId(), AccountId(Steam, "Silent-Steam"));
+	// A second one would tell the player again to leave its session and join the mirror.
+	FLogCapture Log;
 	DeliverRegistration(SilentCopy, SteamAccount, Steam);
-	EXPECT_EQ(EntryOf(Steam)->PendingMembers.Num() + EntryOf(Steam)->Members.Num(), 2) << "a second registration changes nothing";
+	EXPECT_EQ(Log.Count(FString::Printf("Ignoring a second controller registration of %s", *SilentCopy->GetPathName())), 1);
+	EXPECT_EQ(EntryOf(Steam)->PendingMembers.Num() + EntryOf(Steam)->Members.Num(), 2);
+}
+
+namespace
+{
+	bool DeliverMirrorAnswer(UOnlineIntegrationControllerComponent* ServerCopy, FString SessionIdStr)
+	{
+		TArray<uint8> Arguments;
+		FMemoryWriter Writer(Arguments);
+		Writer << SessionIdStr;
+		const FReflectedFunction* Function = UOnlineIntegrationControllerComponent::StaticClass()->FindFunctionByName(FName("Server_ReceiveMirrorSession"));
+		FMemoryReader Reader(Arguments);
+		return Function && Function->NetInvoker && Function->NetInvoker(ServerCopy, Reader);
+	}
+}
+
+TEST_F(MirrorSessionScenario, AMirrorAnswerCountsOnlyFromThePlayerAskedAndOnlyAsASessionId)
+{
+	StartListenHost("Host", {"Epic"});
+	const FPlayer A = StartPlayerClient("A", {"Steam"});
+	const FPlayer B = StartPlayerClient("B", {"Steam"});
+	Cloud.HoldCalls(Steam, FName(FCreateSession::Name));
+	ConnectToHost(A);
+	ConnectToHost(B);
+	const FString ValidId = UCommonSessionSubsystem::OnlineSessionIdToString(MainSessionId);
+
+	// B was not asked.
+	Host.Process->Enter();
+	DeliverMirrorAnswer(ServerComponentOf(B), ValidId);
+	EXPECT_EQ(EntryOf(Steam)->PendingHost.Get(), ServerComponentOf(A));
+	EXPECT_TRUE(EntryOf(Steam)->MirrorSessionIdStr.IsEmpty());
+
+	// A's text that names no session is taken as a failed creation: nobody is sent there.
+	FLogCapture Log;
+	DeliverMirrorAnswer(ServerComponentOf(A), FString("not a session"));
+	EXPECT_TRUE(Log.Contains(FString::Printf("Mirror session answer of %s is not a session id; taken as a failed creation", *ServerComponentOf(A)->GetPathName())));
+	const FPerBackendSessionMemberData* Entry = EntryOf(Steam);
+	EXPECT_EQ(Entry->PendingHost.Get(), nullptr);
+	EXPECT_EQ(Entry->Host.Get(), nullptr);
+	EXPECT_TRUE(Entry->MirrorSessionIdStr.IsEmpty());
+	EXPECT_TRUE(HoldsExactly(Entry->PendingMembers, {ServerComponentOf(B)}));
+
+	// The request was answered: A's real answer, later, changes nothing.
+	Cloud.StopHolding();
+	Cloud.ReleaseHeldCalls();
+	Simulation.RunFrames(10);
+	EXPECT_EQ(EntryOf(Steam)->Host.Get(), nullptr);
+	EXPECT_FALSE(GameSessionId(B, Steam).IsValid());
+}
+
+TEST_F(MirrorSessionScenario, AHostWithoutAGameSessionKeepsTheCoordinatorIdle)
+{
+	StartListenHost("Host", {"Epic"}, false);
+	const FPlayer A = StartPlayerClient("A", {"Steam"});
+	ConnectToHost(A);
+	Simulation.RunFrames(10);
+	// The server took the registration; the coordinator asked nobody to host.
+	EXPECT_EQ(ServerComponentOf(A)->GetPlayerPlatformBackend(), Steam);
+	EXPECT_TRUE(Coordinator()->GetPerBackendSessionMemberData().IsEmpty());
+	EXPECT_FALSE(GameSessionId(A, Steam).IsValid());
 }

@@ -58,23 +58,26 @@ void FMirrorSessionTest::LoadDefinition(FTestProcess& Process)
 	Cast<UOnlineIntegrationStatePrivate>(Process.State())->AddSessionDefinition(Definition);
 }
 
-FSessionInformationTest::FPlayer FMirrorSessionTest::StartListenHost(const char* Name, std::initializer_list<const char*> Providers)
+FSessionInformationTest::FPlayer FMirrorSessionTest::StartListenHost(const char* Name, std::initializer_list<const char*> Providers, bool bWithGameSession)
 {
 	FPlayer Player;
 	Player.Process = &StartHost(FBackendConfig::ForProviders(Providers), GameModeConfig());
 	Player.User = SignInPlayer(*Player.Process, Name, Providers);
 	Player.Name = Name;
 	LoadDefinition(*Player.Process);
-	const FName Provider(*Providers.begin());
-	MainSessionId = HostGameSession(*Player.Process, Player.User, Provider, FCustomSessionSettingsMap(), 8);
-	HostSession = AdoptSession(Player, MainSessionId, Provider);
-	HostSession->SetCurrentProfile(FName(ProfileName));
+	if (bWithGameSession)
+	{
+		const FName Provider(*Providers.begin());
+		MainSessionId = HostGameSession(*Player.Process, Player.User, Provider, FCustomSessionSettingsMap(), 8);
+		HostSession = AdoptSession(Player, MainSessionId, Provider);
+		HostSession->SetCurrentProfile(FName(ProfileName));
+	}
 	Host = Player;
 
 	Player.Process->Enter();
 	UWorld* World = Player.Process->GetGameInstance()->GetWorld();
 	EXPECT_TRUE(World->ServerTravel(FString::Printf("/Game/Maps/Arena?listen?SessionDefinition=%s", DefinitionName), true));
-	Simulation.RunUntil([this] { return Coordinator() && Coordinator()->GetSessionInformation(); }, 10);
+	Simulation.RunUntil([this, bWithGameSession] { return Coordinator() && (!bWithGameSession || Coordinator()->GetSessionInformation()); }, 10);
 	EXPECT_NE(Coordinator(), nullptr);
 	Player.Process->Enter();
 	return Player;

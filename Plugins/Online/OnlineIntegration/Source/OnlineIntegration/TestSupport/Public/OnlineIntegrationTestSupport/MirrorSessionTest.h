@@ -37,8 +37,9 @@ protected:
 	static constexpr const char* ProfileName = "Open";
 
 	// The host on the providers (the first its platform and hosting backend), listening on the
-	// hosted map once this returns. Leaves the host entered.
-	FPlayer StartListenHost(const char* Name, std::initializer_list<const char*> Providers = {"Epic"});
+	// hosted map once this returns. Without a game session the host only listens. Leaves the host
+	// entered.
+	FPlayer StartListenHost(const char* Name, std::initializer_list<const char*> Providers = {"Epic"}, bool bWithGameSession = true);
 	// A client on the providers (the first its platform backend), signed in; ConnectToHost
 	// connects it and runs frames until the host has its controller.
 	FPlayer StartPlayerClient(const char* Name, std::initializer_list<const char*> Providers);
