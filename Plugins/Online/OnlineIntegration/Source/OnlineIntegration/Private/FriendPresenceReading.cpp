@@ -20,21 +20,18 @@ namespace UE::OnlineIntegration::FriendPresence
 			bNegative = *Cursor == '-';
 			++Cursor;
 		}
-		constexpr int64 Limit = std::numeric_limits<int64>::max() / 10;
+		constexpr int64 Max = std::numeric_limits<int64>::max();
 		int64 Seconds = 0;
 		for (; *Cursor >= '0' && *Cursor <= '9'; ++Cursor)
 		{
-			if (Seconds > Limit)
+			const int64 Digit = *Cursor - '0';
+			// Saturate before the multiply-add could overflow.
+			if (Seconds > (Max - Digit) / 10)
 			{
-				Seconds = std::numeric_limits<int64>::max();
+				Seconds = Max;
 				break;
 			}
-			Seconds = Seconds * 10 + (*Cursor - '0');
-			if (Seconds < 0)
-			{
-				Seconds = std::numeric_limits<int64>::max();
-				break;
-			}
+			Seconds = Seconds * 10 + Digit;
 		}
 		// FromUnixTimestamp saturates at the calendar's ends.
 		return FDateTime::FromUnixTimestamp(bNegative ? -Seconds : Seconds);

@@ -36,7 +36,7 @@ USessionCreationSequence* FSessionCreationTest::CreateSequence(const FCommonSess
 	if (Sequence)
 	{
 		Host().Keep(Sequence);
-		Sequence->AddOperationFinishedDelegate(FOnOnlineAsyncOperationFinishedDelegate::CreateLambda([this](UOnlineAsyncOperation*) { ++Finishes; }));
+		Sequence->AddOperationFinishedDelegate(FOnOnlineAsyncOperationFinishedDelegate::CreateLambda([Counter = FinishCounter](UOnlineAsyncOperation*) { ++*Counter; }));
 	}
 	return Sequence;
 }

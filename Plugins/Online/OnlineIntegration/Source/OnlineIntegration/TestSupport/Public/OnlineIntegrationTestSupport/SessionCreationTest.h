@@ -4,6 +4,8 @@
 #include "GameplayEvent.h"
 #include "OnlineIntegrationTestSupport/SessionTest.h"
 
+#include <memory>
+
 class USessionCreationSequence;
 
 // A host process hosting game sessions through the session subsystem's creation sequence, with
@@ -38,5 +40,8 @@ protected:
 	int32 NumSessions(FName Provider) const;
 
 	TArray<FRecordedEvent> Events;
-	int32 Finishes = 0;
+	// Shared with the sequences' finish delegates, which may still fire while the processes shut
+	// down after this fixture is gone.
+	std::shared_ptr<int32> FinishCounter = std::make_shared<int32>(0);
+	int32& Finishes = *FinishCounter;
 };
