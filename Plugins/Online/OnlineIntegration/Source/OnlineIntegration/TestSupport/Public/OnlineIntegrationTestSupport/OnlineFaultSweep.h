@@ -137,6 +137,9 @@ struct FOnlineSweepRoad
 	// Frames without a new call after which a road waiting on a call held for good is at rest;
 	// longer than the longest timer the road waits on.
 	int32 QuietFrames = 20;
+	// Frames before which a run is never at rest: for a road whose flow goes on by the frame
+	// (players arriving and leaving on a timeline) with quiet stretches between its calls.
+	int32 MinFrames = 0;
 };
 
 // The distinct call sites of a call log, in the order they were first called.
