@@ -35,6 +35,7 @@ namespace
 		AddComponents,
 		Call,
 		Close,
+		ServerTravel,
 	};
 
 	struct FComponentInfo
@@ -323,6 +324,13 @@ void UNetDriver::HandleMessage(UNetConnection* Connection, const TArray<uint8>& 
 	case EMessage::Close:
 		HandleClose(Connection, Reader);
 		return;
+	case EMessage::ServerTravel:
+		if (!bIsServer)
+		{
+			HandleServerTravel(Reader);
+			return;
+		}
+		break;
 	}
 	UE_LOG(LogNet, Warning, "Dropped a packet of %d bytes from %s: unknown message %u", Bytes.Num(), *Connection->RemoteAddress, static_cast<uint32>(TypeByte));
 }
@@ -628,6 +636,32 @@ void UNetDriver::HandleClose(UNetConnection* Connection, FArchive& Ar)
 	ConnectionEnded(Connection, false, Reason);
 }
 
+void UNetDriver::NotifyServerTravel()
+{
+	if (!bIsServer || bShutDown)
+	{
+		return;
+	}
+	for (UNetConnection* Connection : ClientConnections)
+	{
+		Send(Connection, MakeMessage(EMessage::ServerTravel, [](FArchive&) {}));
+	}
+}
+
+void UNetDriver::HandleServerTravel(FArchive& Ar)
+{
+	UWorld* OwnWorld = World.Get();
+	UEngine* Engine = GEngine;
+	if (!Ar.AtEnd() || !OwnWorld || !Engine || !ServerConnection)
+	{
+		UE_LOG(LogNet, Warning, "Dropped a server travel that does not decode");
+		return;
+	}
+	bFollowingServerTravel = true;
+	UE_LOG(LogNet, Log, "The server at %s travels; following it", *Address);
+	Engine->SetClientTravel(OwnWorld, *Address, TRAVEL_Absolute);
+}
+
 void UNetDriver::ConnectionEnded(UNetConnection* Connection, bool bLost, const FString& Reason)
 {
 	if (!Connection || !Connection->bOpen)
@@ -655,6 +689,11 @@ void UNetDriver::ConnectionEnded(UNetConnection* Connection, bool bLost, const F
 				Controller->Destroy();
 			}
 		}
+		return;
+	}
+	if (bFollowingServerTravel && !bLost)
+	{
+		UE_LOG(LogNet, Log, "The server at %s closed the connection for its travel", *Connection->RemoteAddress);
 		return;
 	}
 	UE_LOG(LogNet, Warning, "Lost the connection to %s: %s", *Connection->RemoteAddress, *Reason);

@@ -523,3 +523,20 @@ TEST_F(FNetTest, AComponentTheHostAddsLaterReachesTheOwningClientAndCarriesCalls
 	EXPECT_EQ(Added->Received, TArray<FString>({"Server_Register(3 bytes,Client1)"})) << "its own begin of play on the client calls the host's copy";
 	EXPECT_EQ(ClientComponent(Client)->Received, TArray<FString>()) << "calls reach only their own component";
 }
+
+TEST_F(FNetTest, ClientsFollowTheirHostsServerTravelAndLogInAgainOnTheNewMap)
+{
+	FGameProcess& Client = AddClient("Client1", 1);
+	ASSERT_TRUE(Joined(Client));
+	InProcess(*Host, [&] { ASSERT_TRUE(Host->GetWorld()->ServerTravel("/Game/Maps/Duel?listen", true)); });
+	ASSERT_TRUE(Simulation.RunUntil([&]
+	{
+		FProcessScope Scope(Client.GetContext());
+		return Client.GetWorld()->GetMapName() == "Duel" && ClientComponent(Client) && HostComponent(Client);
+	}, 10));
+	InProcess(Client, [&] { EXPECT_EQ(Client.GetWorld()->GetNetMode(), NM_Client); });
+	EXPECT_TRUE(NetworkFailures.IsEmpty());
+	EXPECT_TRUE(TravelFailures.IsEmpty());
+	ASSERT_TRUE(Simulation.RunUntil([&] { return !HostComponent(Client)->Received.IsEmpty(); }, 5));
+	EXPECT_EQ(HostComponent(Client)->Received, TArray<FString>({"Server_Register(3 bytes,Client1)"}));
+}
