@@ -40,14 +40,14 @@ namespace
 	enum : int32
 	{
 		ConnectA = 0,
-		ConnectB = 15,
-		ConnectC = 30,
-		PublishPresence = 45,
-		CLeaves = 60,
-		ALeaves = 75,
-		FlowEnds = 100,
+		ConnectB = 10,
+		ConnectC = 20,
+		PublishPresence = 30,
+		CLeaves = 40,
+		ALeaves = 50,
+		FlowEnds = 70,
 		// Longest wait for the host and the sign-ins, after which the flow ends where it stands.
-		ReadyDeadline = 150,
+		ReadyDeadline = 60,
 	};
 
 	struct FMirrorRoadState
@@ -177,6 +177,7 @@ namespace
 		FTestProcess* Host = Run.FindProcess("Host");
 		if (!Host || State.bDone)
 		{
+			State.bDone = true;
 			return false;
 		}
 		const int32 Frame = State.Frame++;
@@ -324,6 +325,7 @@ namespace
 		}
 		const std::shared_ptr<FMirrorRoadState> State = std::make_shared<FMirrorRoadState>();
 		LatestRun = State;
+		Run.KeepBusyWhile([State] { return !State->bDone; });
 
 		FTestProcess& Host = Run.StartProcess("Host", HostBackends, MirrorSessionGameModeConfig() + SignInTo("Epic"));
 		LoadMirrorSessionDefinition(Host);
@@ -390,8 +392,7 @@ TEST(MirrorSessionFaultSweep, EveryCallFailingOrLateLeavesNothingBehind)
 {
 	FOnlineSweepRoad Road{"mirror session", &MirrorRoad};
 	Road.CheckPlainRun = &CheckFlow;
-	Road.MinFrames = 160;
-	Road.MaxFrames = 400;
+	Road.MaxFrames = 300;
 	FOnlineSweepStats Stats;
 	const TArray<FString> Problems = SweepOnlineCalls(Road, &Stats);
 	FString Report;

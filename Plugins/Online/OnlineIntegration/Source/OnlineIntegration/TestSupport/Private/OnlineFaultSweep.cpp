@@ -259,7 +259,7 @@ struct FOnlineSweepDriver
 				LastCalls = Calls;
 				LastUnfinished = Unfinished;
 				const bool bAwaitsRelease = Fault == EOnlineSweepFault::HoldThenRelease && !bReleased && Mode;
-				if (Frame < Road.MinFrames)
+				if (Run.IsBusy())
 				{
 					Simulation.Tick();
 					continue;

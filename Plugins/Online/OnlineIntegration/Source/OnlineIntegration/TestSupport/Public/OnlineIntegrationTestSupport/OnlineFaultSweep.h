@@ -89,6 +89,10 @@ public:
 	FTestProcess* FindProcess(const FString& Name) const;
 	// An operation that must finish (or be cancelled) once; null is a road's fault and reported.
 	void Track(UOnlineAsyncOperation* Operation);
+	// The run is not at rest while this answers true: for a road whose flow goes on by the frame
+	// (players arriving and leaving on a timeline) with quiet stretches between its calls.
+	void KeepBusyWhile(std::function<bool()> Predicate) { Busy = std::move(Predicate); }
+	bool IsBusy() const { return Busy && Busy(); }
 
 	struct FTracked
 	{
@@ -122,6 +126,7 @@ private:
 	TArray<FProcessRecord> ProcessRecords;
 	// The run's fault, set once the road has made its providers and before the first process.
 	std::function<void()> BeforeFirstProcess;
+	std::function<bool()> Busy;
 };
 
 struct FOnlineSweepRoad
@@ -137,9 +142,6 @@ struct FOnlineSweepRoad
 	// Frames without a new call after which a road waiting on a call held for good is at rest;
 	// longer than the longest timer the road waits on.
 	int32 QuietFrames = 20;
-	// Frames before which a run is never at rest: for a road whose flow goes on by the frame
-	// (players arriving and leaving on a timeline) with quiet stretches between its calls.
-	int32 MinFrames = 0;
 };
 
 // The distinct call sites of a call log, in the order they were first called.
