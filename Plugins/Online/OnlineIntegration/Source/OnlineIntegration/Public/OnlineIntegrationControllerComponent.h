@@ -111,5 +111,7 @@ protected:
 	bool bHasMirrorSession = false;
 	// Set once the server took a registration from this component's client: one per player.
 	bool bRegistered = false;
+	// Set when play ended: a mirror whose creation completes later is left at once.
+	bool bEndedPlay = false;
 	FOnMirrorSessionCreated HostMirrorSessionCallback;
 };

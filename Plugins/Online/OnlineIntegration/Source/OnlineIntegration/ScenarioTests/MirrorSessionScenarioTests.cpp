@@ -383,3 +383,17 @@ TEST_F(MirrorSessionScenario, AHostWithoutAGameSessionKeepsTheCoordinatorIdle)
 	EXPECT_TRUE(Coordinator()->GetPerBackendSessionMemberData().IsEmpty());
 	EXPECT_FALSE(GameSessionId(A, Steam).IsValid());
 }
+
+TEST_F(MirrorSessionScenario, AMirrorMadeAfterItsHostLeftIsLeftAgain)
+{
+	StartListenHost("Host", {"Epic"});
+	const FPlayer A = StartPlayerClient("A", {"Steam"});
+	Cloud.HoldCalls(Steam, FName(FCreateSession::Name), A.Process->GetName());
+	ConnectToHost(A);
+	Disconnect(A);
+	Cloud.StopHolding();
+	EXPECT_EQ(Cloud.ReleaseHeldCalls(Steam, FName(FCreateSession::Name)), 1);
+	Simulation.RunFrames(10);
+	EXPECT_FALSE(GameSessionId(A, Steam).IsValid()) << "nobody is left to destroy the mirror";
+	EXPECT_EQ(EntryOf(Steam)->Host.Get(), nullptr);
+}

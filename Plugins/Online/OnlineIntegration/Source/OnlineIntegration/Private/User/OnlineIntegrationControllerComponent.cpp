@@ -161,6 +161,7 @@ void UOnlineIntegrationControllerComponent::EndPlay(const EEndPlayReason::Type E
 	{
 		DestroyMirrorSession();
 	}
+	bEndedPlay = true;
 	Super::EndPlay(EndPlayReason);
 }
 
@@ -312,9 +313,20 @@ void UOnlineIntegrationControllerComponent::Client_RequestHostMirrorSession_Impl
 		Context.User, SessionCreationParams.MaxPlayerCount, TOptional<FString>(SessionCreationParams.MainSessionId), Context.PlatformBackend);
 	const TWeakObjectPtr<UOnlineIntegrationControllerComponent> WeakThis(this);
 	const TWeakPtr<ISessions> WeakSessions = Context.Sessions;
-	Context.Sessions->CreateSession(std::move(Params)).OnComplete([WeakThis, WeakSessions](const TOnlineResult<FCreateSession>& Result)
+	const FAccountId Account = Context.PlatformAccount;
+	Context.Sessions->CreateSession(std::move(Params)).OnComplete([WeakThis, WeakSessions, Account](const TOnlineResult<FCreateSession>& Result)
 	{
 		UOnlineIntegrationControllerComponent* This = WeakThis.Get();
+		// A mirror made after its player ended play has nobody to host or destroy it: leave it now.
+		if (Result.IsOk() && (!This || This->bEndedPlay))
+		{
+			UE_LOG(LogOnlineIntegration, Warning, "Mirror session created after its player ended play; leaving it");
+			if (const TSharedPtr<ISessions> Sessions = WeakSessions.Pin(); Sessions && Account.IsValid())
+			{
+				Sessions->LeaveSession(FLeaveSession::Params{Account, GameSessionName, true});
+			}
+			return;
+		}
 		if (Result.IsError())
 		{
 			UE_LOG(LogOnlineIntegration, Error, "Failed to create mirror session! Error payload - %s. Mirrored backend won't work for this session",

@@ -14,6 +14,10 @@
 #include "SessionDefinition.h"
 #include "UObject/AssetRegistry.h"
 
+#include <gtest/gtest.h>
+
+#include <utility>
+
 using namespace UE::Online;
 
 IMPLEMENT_UCLASS(AOnlineIntegrationTestPlayerController, "/Script/OnlineIntegrationTestSupport", CLASS_None)
@@ -34,37 +38,47 @@ AOnlineIntegrationTestGameMode::AOnlineIntegrationTestGameMode()
 	PlayerControllerClass = AOnlineIntegrationTestPlayerController::StaticClass();
 }
 
+FString MirrorSessionGameModeConfig()
+{
+	return FString("[/Script/EngineSettings.GameMapsSettings]\nGlobalDefaultGameMode=/Script/OnlineIntegrationTestSupport.OnlineIntegrationTestGameMode\n");
+}
+
+USessionDefinition* LoadMirrorSessionDefinition(FTestProcess& Process)
+{
+	static constexpr const char* Name = "MirrorSessionDefinition";
+	FProcessScope InProcess = Process.Scope();
+	USessionDefinition* Definition = Process.Keep(NewObject<USessionDefinition>(nullptr, nullptr, FName(Name)));
+	const std::pair<const char*, const char*> Properties[] = {
+		{"HostingBackend", "Epic"},
+		{"DefaultSettingsProfile", "Open"},
+		{"SessionSettingsProfiles", "((Name=Open,DefaultJoinPolicy=Public,bConsoleInviteOnly=false))"},
+	};
+	for (const auto& [PropertyName, Text] : Properties)
+	{
+		const FProperty* Property = USessionDefinition::StaticClass()->FindPropertyByName(FName(PropertyName));
+		EXPECT_TRUE(Property && Property->ImportText(FString(Text), Definition)) << PropertyName << "=" << Text;
+	}
+	// An asset every process loads, so that it travels in remote calls by its path.
+	FAssetRegistry::Get().RegisterAsset(FSoftObjectPath(FString::Printf("/Game/Sessions/%s.%s", Name, Name)), Definition);
+	Cast<UOnlineIntegrationStatePrivate>(Process.State())->AddSessionDefinition(Definition);
+	return Definition;
+}
+
 namespace
 {
-	FString GameModeConfig()
-	{
-		return FString("[/Script/EngineSettings.GameMapsSettings]\nGlobalDefaultGameMode=/Script/OnlineIntegrationTestSupport.OnlineIntegrationTestGameMode\n");
-	}
-
 	UOnlineIntegrationControllerComponent* ComponentOf(const APlayerController* Controller)
 	{
 		return Controller ? Cast<UOnlineIntegrationControllerComponent>(Controller->FindComponentByClass(UOnlineIntegrationControllerComponent::StaticClass())) : nullptr;
 	}
 }
 
-void FMirrorSessionTest::LoadDefinition(FTestProcess& Process)
-{
-	USessionDefinition* Definition = MakeSessionDefinition(Process,
-		{{"HostingBackend", "Epic"}, {"DefaultSettingsProfile", ProfileName}, {"SessionSettingsProfiles", "((Name=Open,DefaultJoinPolicy=Public,bConsoleInviteOnly=false))"}},
-		DefinitionName);
-	FProcessScope InProcess = Process.Scope();
-	// An asset every process loads, so that it travels in remote calls by its path.
-	FAssetRegistry::Get().RegisterAsset(FSoftObjectPath(FString::Printf("/Game/Sessions/%s.%s", DefinitionName, DefinitionName)), Definition);
-	Cast<UOnlineIntegrationStatePrivate>(Process.State())->AddSessionDefinition(Definition);
-}
-
 FSessionInformationTest::FPlayer FMirrorSessionTest::StartListenHost(const char* Name, std::initializer_list<const char*> Providers, bool bWithGameSession)
 {
 	FPlayer Player;
-	Player.Process = &StartHost(FBackendConfig::ForProviders(Providers), GameModeConfig());
+	Player.Process = &StartHost(FBackendConfig::ForProviders(Providers), MirrorSessionGameModeConfig());
 	Player.User = SignInPlayer(*Player.Process, Name, Providers);
 	Player.Name = Name;
-	LoadDefinition(*Player.Process);
+	LoadMirrorSessionDefinition(*Player.Process);
 	if (bWithGameSession)
 	{
 		const FName Provider(*Providers.begin());
@@ -89,7 +103,7 @@ FSessionInformationTest::FPlayer FMirrorSessionTest::StartPlayerClient(const cha
 	Player.Process = &StartClient(FBackendConfig::ForProviders(Providers));
 	Player.User = SignInPlayer(*Player.Process, Name, Providers);
 	Player.Name = Name;
-	LoadDefinition(*Player.Process);
+	LoadMirrorSessionDefinition(*Player.Process);
 	return Player;
 }
 

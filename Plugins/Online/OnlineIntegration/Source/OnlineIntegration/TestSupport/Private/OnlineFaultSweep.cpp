@@ -259,6 +259,11 @@ struct FOnlineSweepDriver
 				LastCalls = Calls;
 				LastUnfinished = Unfinished;
 				const bool bAwaitsRelease = Fault == EOnlineSweepFault::HoldThenRelease && !bReleased && Mode;
+				if (Run.IsBusy())
+				{
+					Simulation.Tick();
+					continue;
+				}
 				if (Unfinished == 0 && Quiet >= SettleFrames && !bAwaitsRelease)
 				{
 					break;

@@ -6,6 +6,7 @@
 
 class UOnlineIntegrationControllerComponent;
 class UOnlineSessionCoordinatorSubsystem;
+class USessionDefinition;
 struct FPerBackendSessionMemberData;
 
 // A player controller as the game makes it for online play: it carries the module's controller
@@ -24,6 +25,13 @@ class AOnlineIntegrationTestGameMode : public AGameModeBase
 public:
 	AOnlineIntegrationTestGameMode();
 };
+
+// The engine configuration that makes a process's players carry the controller component.
+FString MirrorSessionGameModeConfig();
+// The session definition every process of a mirror-session flow loads: "MirrorSessionDefinition",
+// hosted on Epic, whose profile "Open" lets anyone join. Registered as an asset (remote calls carry
+// it by path) and added to the process's state, which keeps it; the process keeps it alive too.
+USessionDefinition* LoadMirrorSessionDefinition(FTestProcess& Process);
 
 // A listen host whose game session and hosted world are set up directly (no creation sequence):
 // the host signs in, creates the main session on its hosting backend, adopts it as its game
@@ -67,7 +75,4 @@ protected:
 	FPlayer Host;
 	UE::Online::FOnlineSessionId MainSessionId;
 	USessionInformationPrivate* HostSession = nullptr;
-
-private:
-	void LoadDefinition(FTestProcess& Process);
 };

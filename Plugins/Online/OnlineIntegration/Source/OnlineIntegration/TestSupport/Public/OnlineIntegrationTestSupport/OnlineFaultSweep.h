@@ -89,6 +89,10 @@ public:
 	FTestProcess* FindProcess(const FString& Name) const;
 	// An operation that must finish (or be cancelled) once; null is a road's fault and reported.
 	void Track(UOnlineAsyncOperation* Operation);
+	// The run is not at rest while this answers true: for a road whose flow goes on by the frame
+	// (players arriving and leaving on a timeline) with quiet stretches between its calls.
+	void KeepBusyWhile(std::function<bool()> Predicate) { Busy = std::move(Predicate); }
+	bool IsBusy() const { return Busy && Busy(); }
 
 	struct FTracked
 	{
@@ -122,6 +126,7 @@ private:
 	TArray<FProcessRecord> ProcessRecords;
 	// The run's fault, set once the road has made its providers and before the first process.
 	std::function<void()> BeforeFirstProcess;
+	std::function<bool()> Busy;
 };
 
 struct FOnlineSweepRoad
