@@ -240,6 +240,12 @@ bool UEngine::LoadMap(const FURL& URL, ETravelFailure::Type& OutFailure, FString
 
 	if (UWorld* OldWorld = Instance->GetWorld())
 	{
+		// A listen server that listens again takes its clients along.
+		UNetDriver* OldDriver = OldWorld->GetNetDriver();
+		if (bListening && OldDriver && OldDriver->IsServer())
+		{
+			OldDriver->NotifyServerTravel();
+		}
 		OldWorld->CleanupWorld(EEndPlayReason::LevelTransition);
 	}
 	FURL WorldURL = URL;

@@ -35,6 +35,7 @@ namespace
 		AddComponents,
 		Call,
 		Close,
+		ServerTravel,
 	};
 
 	struct FComponentInfo
@@ -103,6 +104,7 @@ namespace
 	TArray<uint8> MakeMessage(EMessage Type, TFunction&& Write)
 	{
 		TArray<uint8> Bytes;
+		Bytes.Reserve(64);
 		FMemoryWriter Writer(Bytes);
 		uint8 TypeByte = static_cast<uint8>(Type);
 		Writer << TypeByte;
@@ -322,6 +324,13 @@ void UNetDriver::HandleMessage(UNetConnection* Connection, const TArray<uint8>& 
 	case EMessage::Close:
 		HandleClose(Connection, Reader);
 		return;
+	case EMessage::ServerTravel:
+		if (!bIsServer)
+		{
+			HandleServerTravel(Reader);
+			return;
+		}
+		break;
 	}
 	UE_LOG(LogNet, Warning, "Dropped a packet of %d bytes from %s: unknown message %u", Bytes.Num(), *Connection->RemoteAddress, static_cast<uint32>(TypeByte));
 }
@@ -392,7 +401,7 @@ uint32 UNetDriver::OpenActor(UNetConnection* Connection, AActor* Actor)
 	{
 		return Id;
 	}
-	UNetConnection::FOpenActor& Open = Connection->OpenActors.Add(Id);
+	UNetConnection::FOpenActor& Open = Connection->OpenActors.FindOrAdd(Id);
 	APlayerController* Controller = Cast<APlayerController>(Actor);
 	if (!Controller)
 	{
@@ -550,10 +559,7 @@ bool UNetDriver::SendCall(UNetConnection* Connection, AActor* Actor, FName Compo
 			return false;
 		}
 	}
-	return Send(Connection, MakeMessage(EMessage::Call, [&](FArchive& Ar)
-	{
-		Ar << ActorId << ComponentName << FunctionName << ArgumentBytes;
-	}));
+	return Send(Connection, MakeCallPacket(ActorId, ComponentName, FunctionName, ArgumentBytes));
 }
 
 uint32 UNetDriver::FindActorId(const AActor* Actor) const
@@ -565,8 +571,10 @@ uint32 UNetDriver::FindActorId(const AActor* Actor) const
 
 TArray<uint8> UNetDriver::MakeCallPacket(uint32 ActorId, FName ComponentName, FName FunctionName, const TArray<uint8>& ArgumentBytes)
 {
-	TArray<uint8> Arguments = ArgumentBytes;
-	return MakeMessage(EMessage::Call, [&](FArchive& Ar) { Ar << ActorId << ComponentName << FunctionName << Arguments; });
+	TArray<uint8> Packet = MakeMessage(EMessage::Call, [&](FArchive& Ar) { Ar << ActorId << ComponentName << FunctionName; });
+	// The arguments are the rest of the packet.
+	Packet.Append(ArgumentBytes);
+	return Packet;
 }
 
 void UNetDriver::HandleCall(UNetConnection* Connection, FArchive& Ar)
@@ -574,9 +582,8 @@ void UNetDriver::HandleCall(UNetConnection* Connection, FArchive& Ar)
 	uint32 ActorId = 0;
 	FName ComponentName;
 	FName FunctionName;
-	TArray<uint8> ArgumentBytes;
-	Ar << ActorId << ComponentName << FunctionName << ArgumentBytes;
-	if (Ar.IsError() || !Ar.AtEnd())
+	Ar << ActorId << ComponentName << FunctionName;
+	if (Ar.IsError())
 	{
 		UE_LOG(LogNet, Warning, "Dropped a remote call from %s that does not decode", *Connection->RemoteAddress);
 		return;
@@ -611,8 +618,8 @@ void UNetDriver::HandleCall(UNetConnection* Connection, FArchive& Ar)
 		UE_LOG(LogNet, Warning, "Dropped remote call %s on %s from %s: not a %s function", *FunctionName.ToString(), *Target->GetName(), *Connection->RemoteAddress, bIsServer ? "server" : "client");
 		return;
 	}
-	FMemoryReader Arguments(ArgumentBytes);
-	if (!Function->NetInvoker(Target, Arguments))
+	// The rest of the packet is the arguments.
+	if (!Function->NetInvoker(Target, Ar))
 	{
 		UE_LOG(LogNet, Warning, "Dropped remote call %s on %s from %s: its arguments do not decode", *FunctionName.ToString(), *Target->GetName(), *Connection->RemoteAddress);
 	}
@@ -627,6 +634,32 @@ void UNetDriver::HandleClose(UNetConnection* Connection, FArchive& Ar)
 		Reason = "Closed";
 	}
 	ConnectionEnded(Connection, false, Reason);
+}
+
+void UNetDriver::NotifyServerTravel()
+{
+	if (!bIsServer || bShutDown)
+	{
+		return;
+	}
+	for (UNetConnection* Connection : ClientConnections)
+	{
+		Send(Connection, MakeMessage(EMessage::ServerTravel, [](FArchive&) {}));
+	}
+}
+
+void UNetDriver::HandleServerTravel(FArchive& Ar)
+{
+	UWorld* OwnWorld = World.Get();
+	UEngine* Engine = GEngine;
+	if (!Ar.AtEnd() || !OwnWorld || !Engine || !ServerConnection)
+	{
+		UE_LOG(LogNet, Warning, "Dropped a server travel that does not decode");
+		return;
+	}
+	bFollowingServerTravel = true;
+	UE_LOG(LogNet, Log, "The server at %s travels; following it", *Address);
+	Engine->SetClientTravel(OwnWorld, *Address, TRAVEL_Absolute);
 }
 
 void UNetDriver::ConnectionEnded(UNetConnection* Connection, bool bLost, const FString& Reason)
@@ -656,6 +689,11 @@ void UNetDriver::ConnectionEnded(UNetConnection* Connection, bool bLost, const F
 				Controller->Destroy();
 			}
 		}
+		return;
+	}
+	if (bFollowingServerTravel && !bLost)
+	{
+		UE_LOG(LogNet, Log, "The server at %s closed the connection for its travel", *Connection->RemoteAddress);
 		return;
 	}
 	UE_LOG(LogNet, Warning, "Lost the connection to %s: %s", *Connection->RemoteAddress, *Reason);

@@ -46,6 +46,9 @@ public:
 	// Closes every connection (the world is going): clients log out on the server, a server's
 	// clients lose their connection.
 	void Shutdown();
+	// A listen server that travels to a map where it listens again: its clients follow, each
+	// connecting again once the new map is loaded (their connections close without a failure).
+	void NotifyServerTravel();
 	// Closes one connection: a server logs that player out and tells its client.
 	void CloseConnection(UNetConnection* Connection, const FString& Reason);
 
@@ -68,6 +71,7 @@ private:
 	void HandleAddComponents(FArchive& Ar);
 	void HandleCall(UNetConnection* Connection, FArchive& Ar);
 	void HandleClose(UNetConnection* Connection, FArchive& Ar);
+	void HandleServerTravel(FArchive& Ar);
 	void AcceptConnections();
 	// The connection ended (closed by the other end or lost): a server logs its player out, a
 	// client takes the network-failure path.
@@ -88,6 +92,8 @@ private:
 	uint32 NextActorId = 1;
 	bool bIsServer = false;
 	bool bShutDown = false;
+	// On a client: the server travels, so its closing the connection is expected.
+	bool bFollowingServerTravel = false;
 };
 
 // The simulated IP driver.

@@ -86,6 +86,7 @@ namespace UE::Net
 		case ERemoteCallRoute::Send:
 		{
 			TArray<uint8> Bytes;
+			Bytes.Reserve(64);
 			FMemoryWriter Writer(Bytes);
 			(WriteArgument<TParams>(Writer, std::forward<TArgs>(Args)), ...);
 			SendRemoteCall(Target, FunctionName, std::move(Bytes));

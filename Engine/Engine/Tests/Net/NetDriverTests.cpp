@@ -491,3 +491,52 @@ TEST_F(FNetTest, TheEnginesNetDriverDefinitionsChooseTheDriverAndAnUnknownClassF
 	EXPECT_EQ(TravelFailures, TArray<FString>({"PendingNetGameCreateFailure"}));
 	EXPECT_EQ(Host->GetWorld(), Arena);
 }
+
+TEST_F(FNetTest, AComponentTheHostAddsLaterReachesTheOwningClientAndCarriesCalls)
+{
+	FGameProcess& Client = AddClient("Client1", 1);
+	ASSERT_TRUE(Joined(Client));
+	UNetTestComponent* Added = nullptr;
+	InProcess(*Host, [&]
+	{
+		APlayerController* Controller = HostComponent(Client)->GetOwner<APlayerController>();
+		Added = NewObject<UNetTestComponent>(Controller, UNetTestComponent::StaticClass(), FName("Added"));
+		Added->RegisterComponent();
+		Added->Client_Text("to the new one", 1);
+	});
+	auto ClientAdded = [&]() -> UNetTestComponent*
+	{
+		FProcessScope Scope(Client.GetContext());
+		for (UActorComponent* Component : Client.GetWorld()->GetFirstPlayerController()->GetComponents())
+		{
+			if (Component->GetFName() == FName("Added"))
+			{
+				return Cast<UNetTestComponent>(Component);
+			}
+		}
+		return nullptr;
+	};
+	ASSERT_TRUE(Simulation.RunUntil([&] { return ClientAdded() && !ClientAdded()->Received.IsEmpty(); }, 5));
+	EXPECT_EQ(ClientAdded()->RoleAtBeginPlay, ROLE_AutonomousProxy);
+	EXPECT_EQ(ClientAdded()->Received, TArray<FString>({"Client_Text(to the new one,1)"}));
+	ASSERT_TRUE(Simulation.RunUntil([&] { return !Added->Received.IsEmpty(); }, 5));
+	EXPECT_EQ(Added->Received, TArray<FString>({"Server_Register(3 bytes,Client1)"})) << "its own begin of play on the client calls the host's copy";
+	EXPECT_EQ(ClientComponent(Client)->Received, TArray<FString>()) << "calls reach only their own component";
+}
+
+TEST_F(FNetTest, ClientsFollowTheirHostsServerTravelAndLogInAgainOnTheNewMap)
+{
+	FGameProcess& Client = AddClient("Client1", 1);
+	ASSERT_TRUE(Joined(Client));
+	InProcess(*Host, [&] { ASSERT_TRUE(Host->GetWorld()->ServerTravel("/Game/Maps/Duel?listen", true)); });
+	ASSERT_TRUE(Simulation.RunUntil([&]
+	{
+		FProcessScope Scope(Client.GetContext());
+		return Client.GetWorld()->GetMapName() == "Duel" && ClientComponent(Client) && HostComponent(Client);
+	}, 10));
+	InProcess(Client, [&] { EXPECT_EQ(Client.GetWorld()->GetNetMode(), NM_Client); });
+	EXPECT_TRUE(NetworkFailures.IsEmpty());
+	EXPECT_TRUE(TravelFailures.IsEmpty());
+	ASSERT_TRUE(Simulation.RunUntil([&] { return !HostComponent(Client)->Received.IsEmpty(); }, 5));
+	EXPECT_EQ(HostComponent(Client)->Received, TArray<FString>({"Server_Register(3 bytes,Client1)"}));
+}

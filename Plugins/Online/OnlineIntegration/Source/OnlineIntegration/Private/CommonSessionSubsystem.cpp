@@ -9,6 +9,7 @@
 #include "GameFramework/PlayerController.h"
 #include "LocalUserInfoPrivate.h"
 #include "OnlineFailureEvents.h"
+#include "OnlineFriend.h"
 #include "OnlineIntegrationBackendPrivate.h"
 #include "OnlineIntegrationLog.h"
 #include "OnlineIntegrationState.h"
@@ -24,6 +25,9 @@
 #include "SessionBackendLinkRegistry.h"
 #include "SessionFindQueues.h"
 #include "SessionInformationPrivate.h"
+#include "SessionCreationSequence.h"
+#include "SessionJoiningSequence.h"
+#include "GameFramework/PlayerController.h"
 #include "SessionMigrationSequence.h"
 #include "UObject/CoreUObjectDelegates.h"
 
@@ -80,6 +84,16 @@ void UCommonSessionSubsystem::Deinitialize()
 	}
 	FindSessionsQueues->Shutdown();
 	SessionDataUpdateQueue.Reset();
+
+	// A session sequence under way can no longer finish once its game has gone: end it now, so
+	// that whoever waits for it hears of its end once.
+	const UOnlineIntegrationSubsystem* Integration = UGameInstance::GetSubsystem<UOnlineIntegrationSubsystem>(GetGameInstance());
+	const UOnlineIntegrationState* State = Integration ? Integration->GetOnlineIntegrationState() : nullptr;
+	USessionMigrationSequence* Pending = State ? State->GetPendingSessionMigrationSequence() : nullptr;
+	if (IsValid(Pending) && !Pending->IsFinished())
+	{
+		Pending->Cancel();
+	}
 }
 
 void UCommonSessionSubsystem::BindDelegates()
@@ -434,11 +448,13 @@ namespace
 		return Setting && Setting->Data.GetType() == ESchemaAttributeType::String ? &Setting->Data.GetString() : nullptr;
 	}
 
-	// The session's home backend: its "SessionBackend" setting as a name, None without one.
-	FName HomeBackendOf(const ISession& Session)
+	// The provider name of the session's home backend from its "SessionBackend" setting; empty
+	// without one. Kept as text: other players wrote it, and it is only compared with the names
+	// of our own backends, never added to the name table.
+	FString HomeBackendOf(const ISession& Session)
 	{
 		const FString* Name = StringSetting(Session, SessionBackendSetting);
-		return Name ? FName(**Name) : NAME_None;
+		return Name ? *Name : FString();
 	}
 
 	// The mirror id text a main session names for the backend: "SessionId-<provider>", and only
@@ -579,7 +595,7 @@ void UCommonSessionSubsystem::HandleResolveFindSessionsComplete(const TOnlineRes
 		return;
 	}
 	const TSharedRef<const ISession> Session = MainSession.GetOkValue().Session;
-	const FName HomeBackend = HomeBackendOf(*Session);
+	const FString HomeBackend = HomeBackendOf(*Session);
 
 	const UOnlineIntegrationSubsystem* Integration = UGameInstance::GetSubsystem<UOnlineIntegrationSubsystem>(GetGameInstance());
 	const UOnlineIntegrationState* State = Integration ? Integration->GetOnlineIntegrationState() : nullptr;
@@ -649,14 +665,14 @@ void UCommonSessionSubsystem::HandleResolveFindSessionsComplete(const TOnlineRes
 	});
 }
 
-void UCommonSessionSubsystem::CompleteResolveOnlineSession(const FPendingResolvePtr& Resolve, UOnlineSessionBackendLink* Link, FName HomeBackend,
+void UCommonSessionSubsystem::CompleteResolveOnlineSession(const FPendingResolvePtr& Resolve, UOnlineSessionBackendLink* Link, FString HomeBackend,
 	const TSharedRef<const ISession>& MainSession, const TArray<TSharedPtr<const ISession>>& MirrorSessions)
 {
 	if (!Link || Resolve->RootedLink != Link || !IsResolveCurrent(Link->GetSessionId(), Resolve))
 	{
 		return;
 	}
-	if (HomeBackend.IsNone())
+	if (HomeBackend.IsEmpty())
 	{
 		for (const TSharedPtr<const ISession>& Mirror : MirrorSessions)
 		{
@@ -667,10 +683,11 @@ void UCommonSessionSubsystem::CompleteResolveOnlineSession(const FPendingResolve
 			}
 		}
 	}
-	auto IsHome = [HomeBackend](const UOnlineSessionBackendLink* BackendLink)
+	auto IsHome = [&HomeBackend](const UOnlineSessionBackendLink* BackendLink)
 	{
 		const UOnlineIntegrationBackend* Backend = BackendLink->GetOnlineBackend();
-		return !HomeBackend.IsNone() && IsValid(Backend) && Backend->GetServiceProviderName() == HomeBackend;
+		// Compared without regard to case, as names are.
+		return !HomeBackend.IsEmpty() && IsValid(Backend) && Backend->GetServiceProviderName().ToString() == HomeBackend;
 	};
 
 	USessionInformationPrivate* Information = NewObject<USessionInformationPrivate>(this);
@@ -798,6 +815,53 @@ USessionMigrationSequence* UCommonSessionSubsystem::CreateSessionMigrationSequen
 	return Sequence;
 }
 
+USessionCreationSequence* UCommonSessionSubsystem::CreateSessionCreationSequence(const FCommonSessionCreationSettings& CreationSettings)
+{
+	const UOnlineIntegrationSubsystem* Integration = UGameInstance::GetSubsystem<UOnlineIntegrationSubsystem>(GetGameInstance());
+	const UOnlineIntegrationState* State = Integration ? Integration->GetOnlineIntegrationState() : nullptr;
+	if (State && IsValid(State->GetPendingSessionMigrationSequence()))
+	{
+		UE_LOG(LogCommonSession, Log, "UCommonSessionSubsystem::CreateSessionCreationSequence SessionMigrationSequence already exists");
+		return nullptr;
+	}
+	UE_LOG(LogCommonSession, Log, "UCommonSessionSubsystem::CreateSessionCreationSequence Creating new SessionMigrationSequence");
+	USessionCreationSequence* Sequence = Cast<USessionCreationSequence>(CreateSessionMigrationSequence(USessionCreationSequence::StaticClass()));
+	if (Sequence)
+	{
+		Sequence->SetSessionCreationSettings(CreationSettings);
+	}
+	return Sequence;
+}
+
+USessionJoiningSequence* UCommonSessionSubsystem::CreateSessionJoiningSequence(const FSessionJoinParams& JoinParams)
+{
+	USessionJoiningSequence* Sequence = Cast<USessionJoiningSequence>(CreateSessionMigrationSequence(USessionJoiningSequence::StaticClass()));
+	if (Sequence)
+	{
+		Sequence->SetJoinParams(JoinParams, this);
+	}
+	return Sequence;
+}
+
+USessionMigrationSequence* UCommonSessionStatics::JoinSession(APlayerController* Player, USessionInformation* OnlineSession)
+{
+	const UGameInstance* GameInstance = IsValid(Player) ? Player->GetGameInstance() : nullptr;
+	UCommonSessionSubsystem* Sessions = GameInstance ? UGameInstance::GetSubsystem<UCommonSessionSubsystem>(GameInstance) : nullptr;
+	if (!Sessions)
+	{
+		return nullptr;
+	}
+	FSessionJoinParams JoinParams;
+	JoinParams.Player = Player;
+	JoinParams.OnlineSession = OnlineSession;
+	USessionJoiningSequence* Sequence = Sessions->CreateSessionJoiningSequence(JoinParams);
+	if (Sequence)
+	{
+		Sequence->Start();
+	}
+	return Sequence;
+}
+
 // Statics ---------------------------------------------------------------------------------------
 
 IMPLEMENT_UCLASS(UCommonSessionStatics, ONLINEINTEGRATION_PACKAGE, CLASS_None)
@@ -838,4 +902,39 @@ void UCommonSessionStatics::CombineOptionsToString(FString& OutString, const TMa
 			OutString += FString::Printf("?%s=%s", *Option.Key, *Option.Value);
 		}
 	}
+}
+
+TFuture<USessionInformation*> UCommonSessionSubsystem::FetchFriendSession(UOnlineFriend* Friend, UOnlineIntegrationBackend* Backend)
+{
+	UOnlineUserInfo* FriendUser = IsValid(Friend) ? Friend->GetOnlineUser() : nullptr;
+	const UOnlineUserBackendLink* FriendLink = IsValid(FriendUser) ? FriendUser->GetUserBackend(Backend) : nullptr;
+	ULocalUserInfo* LocalUser = Friend ? Friend->GetLocalUserInfo() : nullptr;
+	const UOnlineUserBackendLink* OwnLink = IsValid(LocalUser) ? LocalUser->GetUserBackend(Backend) : nullptr;
+	if (!IsValid(FriendLink) || FriendLink->HasBegunDestroy())
+	{
+		return MakeFulfilledPromise<USessionInformation*>(nullptr).GetFuture();
+	}
+	FFindSessions::Params Params;
+	Params.LocalAccountId = IsValid(OwnLink) ? OwnLink->GetAccountId() : FAccountId();
+	Params.TargetUser = FriendLink->GetAccountId();
+	const TSharedPtr<TPromise<USessionInformation*>> Promise = MakeShared<TPromise<USessionInformation*>>();
+	TFuture<USessionInformation*> Result = Promise->GetFuture();
+	AddFindSessionsRequest(GetSessionsInterface(Backend), std::move(Params)).Next(
+		[WeakThis = TWeakObjectPtr<UCommonSessionSubsystem>(this), WeakUser = TWeakObjectPtr<ULocalUserInfo>(LocalUser), Promise](const TOnlineResult<FFindSessions>& Found)
+	{
+		UCommonSessionSubsystem* This = WeakThis.Get();
+		if (!This || Found.IsError() || Found.GetOkValue().FoundSessionIds.IsEmpty())
+		{
+			Promise->SetValue(nullptr);
+			return;
+		}
+		const FOnlineSessionId SessionId = Found.GetOkValue().FoundSessionIds[0];
+		// A fresh link, so that the friend's session is read anew.
+		This->RemoveSessionBackendMapping(SessionId);
+		This->ResolveOnlineSession(WeakUser.Get(), SessionId, TArray<FName>(), true, false).Next([Promise](USessionInformation* Session)
+		{
+			Promise->SetValue(Session);
+		});
+	});
+	return Result;
 }

@@ -2,7 +2,10 @@
 
 #include "CoreUObject.h"
 
+class APlayerController;
 class USessionDefinition;
+class USessionInformation;
+class USessionMigrationSequence;
 class UWorld;
 
 // Statics for the game and the session sequences: the session definition a world was travelled
@@ -11,6 +14,10 @@ class UCommonSessionStatics : public UObject
 {
 	DECLARE_UCLASS(UCommonSessionStatics, UObject)
 public:
+	// Creates a joining sequence for the player and the session through the player's game
+	// instance and starts it; the sequence whether or not it started, null when none was made (no
+	// player, or another session sequence is pending).
+	static USessionMigrationSequence* JoinSession(APlayerController* Player, USessionInformation* OnlineSession);
 	// The loaded definition named by the world URL's "SessionDefinition" option (letter case
 	// ignored); null without the option or such a definition, and for a null world.
 	static USessionDefinition* GetSessionDefinitionForWorld(const UWorld* World);

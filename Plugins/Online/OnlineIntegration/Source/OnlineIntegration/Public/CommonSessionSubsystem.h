@@ -11,10 +11,15 @@
 #include <memory>
 
 class ULocalUserInfo;
+class UOnlineFriend;
 class UOnlineIntegrationBackend;
 class UOnlineSessionBackendLink;
 class USessionInformation;
+class USessionCreationSequence;
+class USessionJoiningSequence;
+struct FSessionJoinParams;
 class USessionMigrationSequence;
+struct FCommonSessionCreationSettings;
 class UWorld;
 
 namespace UE::OnlineIntegration
@@ -136,6 +141,10 @@ public:
 	// null interface answers at once with "Common.MissingInterface" and queues nothing.
 	TFuture<UE::Online::TOnlineResult<UE::Online::FFindSessions>> AddFindSessionsRequest(const UE::Online::ISessionsPtr& Sessions, UE::Online::FFindSessions::Params&& Params);
 
+	// The session the friend is a member of on that backend, resolved afresh for the friend's
+	// local user; null when it is in none found there, or has no link on the backend.
+	TFuture<USessionInformation*> FetchFriendSession(UOnlineFriend* Friend, UOnlineIntegrationBackend* Backend);
+
 	// Resolves under way, and searches queued or running (for tests and diagnostics).
 	int32 GetNumPendingResolves() const { return PendingResolveRequests.Num(); }
 	int32 GetNumQueuedFindSessionsRequests() const;
@@ -153,6 +162,12 @@ public:
 	// sequence is valid, or for a class that is not a concrete migration sequence (logged). The
 	// sequence is not started.
 	USessionMigrationSequence* CreateSessionMigrationSequence(UClass* SequenceClass);
+	// A new creation sequence given the settings, not started; null (logged) while another
+	// session sequence is pending.
+	USessionCreationSequence* CreateSessionCreationSequence(const FCommonSessionCreationSettings& CreationSettings);
+	// A new joining sequence given the parameters, not started; null while another session
+	// sequence is pending.
+	USessionJoiningSequence* CreateSessionJoiningSequence(const FSessionJoinParams& JoinParams);
 
 	// Join requests ------------------------------------------------------------------------------
 
@@ -179,7 +194,7 @@ private:
 
 	void HandleResolveFindSessionsComplete(const UE::Online::TOnlineResult<UE::Online::FFindSessions>& Result, const FPendingResolvePtr& Resolve, ULocalUserInfo* User,
 		UOnlineSessionBackendLink* Link, const std::weak_ptr<UE::Online::ISessions>& WeakSessions, bool bSuppressErrorEvent);
-	void CompleteResolveOnlineSession(const FPendingResolvePtr& Resolve, UOnlineSessionBackendLink* Link, FName HomeBackend, const TSharedRef<const UE::Online::ISession>& MainSession,
+	void CompleteResolveOnlineSession(const FPendingResolvePtr& Resolve, UOnlineSessionBackendLink* Link, FString HomeBackend, const TSharedRef<const UE::Online::ISession>& MainSession,
 		const TArray<TSharedPtr<const UE::Online::ISession>>& MirrorSessions);
 	// Ends the resolve when it is still the one of the id: out of the map, link unrooted, then
 	// every waiter fulfilled in order (they may resolve again).

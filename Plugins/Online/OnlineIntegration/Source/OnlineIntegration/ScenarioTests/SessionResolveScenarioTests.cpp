@@ -167,6 +167,8 @@ TEST_F(SessionResolveScenario, HomeBackendAndMirrorIdsComeFromTheSettings)
 		{"home from the mirror", {}, Settings({{"SessionBackend", FSchemaVariant("Epic")}}), "SessionId-Steam", 2, "Epic"},
 		{"home named by neither", {}, {}, "SessionId-Steam", 2, nullptr},
 		{"home on the mirror's backend", Settings({{"SessionBackend", FSchemaVariant("Steam")}}), {}, "SessionId-Steam", 2, "Steam"},
+		{"home named in another letter case", Settings({{"SessionBackend", FSchemaVariant("epic")}}), {}, "SessionId-Steam", 2, "Epic"},
+		{"home naming no backend of ours", Settings({{"SessionBackend", FSchemaVariant("Elsewhere")}}), {}, "SessionId-Steam", 2, nullptr},
 		{"mirror under the join-info key", Settings({{"SessionBackend", FSchemaVariant("Epic")}}), {}, "CUSTOMJOININFO", 2, "Epic"},
 		{"a non-string mirror id hides the join info",
 			Settings({{"SessionBackend", FSchemaVariant("Epic")}, {"SessionId-Steam", FSchemaVariant(int64(7))}}), {}, "CUSTOMJOININFO", 1, "Epic"},

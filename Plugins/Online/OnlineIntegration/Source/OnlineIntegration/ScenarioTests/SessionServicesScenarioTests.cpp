@@ -138,11 +138,14 @@ TEST_F(SessionServicesScenario, PresenceTimestampGoesToEveryBackendTheLocalPlaye
 	SignInPlayer(Host, "host", {"Epic", "Steam"});
 	Cloud.ClearCallLog();
 
+	const int64 Before = FDateTime::UtcNow().ToUnixTimestamp();
 	ASSERT_TRUE(Host.GetSubsystem<UCommonSessionSubsystem>()->CallFunctionByName(FName("UpdatePresence")));
 	Simulation.RunFrames(2);
 
 	EXPECT_EQ(Cloud.CountCalls(NAME_None, FName("PartialUpdatePresence")), 2);
-	const FString Expected = FString::Printf("%lld", static_cast<long long>(FDateTime::UtcNow().ToUnixTimestamp()));
+	// Whole seconds of the time of the update: the frames since may have crossed into the next.
+	const FString Expected = FString::Printf("%lld", static_cast<long long>(Before));
+	const FString ExpectedLater = FString::Printf("%lld", static_cast<long long>(FDateTime::UtcNow().ToUnixTimestamp()));
 	for (const char* Provider : {"Epic", "Steam"})
 	{
 		SCOPED_TRACE(Provider);
@@ -150,8 +153,7 @@ TEST_F(SessionServicesScenario, PresenceTimestampGoesToEveryBackendTheLocalPlaye
 		ASSERT_TRUE(Presence.IsSet());
 		const FString* Timestamp = Presence->Properties.Find(FString("LastGameSessionUpdateTimestampUTC"));
 		ASSERT_NE(Timestamp, nullptr);
-		// Whole seconds: the frames run since the update are far below one.
-		EXPECT_EQ(*Timestamp, Expected);
+		EXPECT_TRUE(*Timestamp == Expected || *Timestamp == ExpectedLater) << **Timestamp;
 	}
 }
 

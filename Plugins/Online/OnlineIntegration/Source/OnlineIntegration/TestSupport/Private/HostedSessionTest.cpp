@@ -49,7 +49,7 @@ USessionInformationPrivate* FHostedSessionTest::HostSessionDirectly(const FPlaye
 			ADD_FAILURE() << "the host could not create its session on " << Provider;
 			return nullptr;
 		}
-		Sessions.Emplace(FName(Provider), Id);
+		Sessions.Add(TPair<FName, FOnlineSessionId>{FName(Provider), Id});
 	}
 	if (Sessions.IsEmpty())
 	{

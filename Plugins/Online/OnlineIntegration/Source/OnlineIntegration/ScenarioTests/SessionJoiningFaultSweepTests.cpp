@@ -1,0 +1,171 @@
+#include "CommonSessionStatics.h"
+#include "CommonSessionSubsystem.h"
+#include "CommonUserSubsystem.h"
+#include "Engine/GameInstance.h"
+#include "Engine/World.h"
+#include "GameFramework/PlayerController.h"
+#include "LocalUserInfo.h"
+#include "OnlineAsyncOperation.h"
+#include "OnlineIntegrationTestSupport/OnlineFaultSweep.h"
+#include "SessionCreationSequence.h"
+#include "SessionDefinition.h"
+#include "SessionInformation.h"
+#include "SessionJoiningSequence.h"
+#include "SessionMigrationSequence.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+using namespace UE::Online;
+
+namespace
+{
+	const char* const SignInBoth =
+		"[SignIn OnlineAuthenticationSequence]\n"
+		"+AuthenticationSteps=(ServiceProvider=Epic,LoginTypes=(Developer))\n"
+		"+AuthenticationSteps=(ServiceProvider=Steam,LoginTypes=(Developer))\n";
+
+	ULocalUserInfo* FirstUser(FTestProcess& Process)
+	{
+		return Process.Users()->GetUserInfoForPlatformUser(FPlatformUserId::CreateFromInternalId(0));
+	}
+
+	struct FJoinRoadState
+	{
+		FString MainIdText;
+		bool bClientSignedIn = false;
+		bool bResolveStarted = false;
+		bool bJoined = false;
+	};
+	std::shared_ptr<FJoinRoadState> LatestRun;
+
+	// Once the host hosts and the client is signed in, the client resolves the main session and
+	// joins it.
+	void JoinWhenReady(FOnlineSweepRun& Run, const std::shared_ptr<FJoinRoadState>& State)
+	{
+		FTestProcess* Client = Run.FindProcess("Client");
+		if (!Client || State->MainIdText.IsEmpty() || !State->bClientSignedIn || State->bResolveStarted)
+		{
+			return;
+		}
+		State->bResolveStarted = true;
+		FProcessScope InClient = Client->Scope();
+		Client->GetSubsystem<UCommonSessionSubsystem>()->ResolveOnlineSession(FirstUser(*Client), UCommonSessionSubsystem::MakeOnlineSessionId(State->MainIdText))
+			.Next([&Run, State](USessionInformation* Information)
+		{
+			FTestProcess* JoiningClient = Run.FindProcess("Client");
+			if (!Information || !JoiningClient)
+			{
+				return;
+			}
+			// Made and started in two steps, so that a join refused at its start is tracked too.
+			FSessionJoinParams Params;
+			Params.Player = JoiningClient->GetGameInstance()->GetWorld()->GetFirstPlayerController();
+			Params.OnlineSession = Information;
+			USessionJoiningSequence* Join = JoiningClient->GetSubsystem<UCommonSessionSubsystem>()->CreateSessionJoiningSequence(Params);
+			Run.Track(Join);
+			if (Join)
+			{
+				Join->AddOperationFinishedDelegate(FOnOnlineAsyncOperationFinishedDelegate::CreateLambda([State, Join](UOnlineAsyncOperation*) { State->bJoined = !Join->HasErrors(); }));
+				Join->Start();
+			}
+		});
+	}
+
+	// The host signs in and hosts a session on Epic mirrored on Steam; the client signs in to
+	// both, resolves the session and joins it.
+	void JoinRoad(FOnlineSweepRun& Run)
+	{
+		const FBackendConfig HostBackends = FBackendConfig().Backend("EpicBackend", "Epic").BackendLine("+MirrorSessionBackends=Steam").Backend("SteamBackend", "Steam");
+		HostBackends.AddProvidersTo(Run.GetCloud());
+		for (const char* Provider : {"Epic", "Steam"})
+		{
+			Run.GetCloud().AddAccount(Provider, FString("host-") + Provider).Credential("Developer").PlatformUser(0, FString("Host"));
+			Run.GetCloud().AddAccount(Provider, FString("client-") + Provider).Credential("Developer").PlatformUser(0, FString("Client"));
+		}
+		const std::shared_ptr<FJoinRoadState> State = std::make_shared<FJoinRoadState>();
+		LatestRun = State;
+
+		UCommonUserSubsystem* HostUsers = Run.StartProcess("Host", HostBackends, SignInBoth).Users();
+		UOnlineAsyncOperation* HostSignIn = HostUsers->CreateAuthenticationSequence(FPlatformUserId::CreateFromInternalId(0), FName("SignIn"), false);
+		Run.Track(HostSignIn);
+		HostSignIn->AddOperationFinishedDelegate(FOnOnlineAsyncOperationFinishedDelegate::CreateLambda([&Run, State](UOnlineAsyncOperation*)
+		{
+			FTestProcess* Host = Run.FindProcess("Host");
+			if (!Host)
+			{
+				return;
+			}
+			USessionDefinition* Definition = Host->Keep(NewObject<USessionDefinition>(nullptr, nullptr, FName("Mirrored")));
+			for (const auto& [Name, Text] : {std::pair{"HostingBackend", "Epic"}, std::pair{"bCreateMirrorSessions", "True"}, std::pair{"NetDriverClassName", "/Script/Engine.IpNetDriver"}})
+			{
+				USessionDefinition::StaticClass()->FindPropertyByName(FName(Name))->ImportText(FString(Text), Definition);
+			}
+			FCommonSessionCreationSettings Settings;
+			Settings.SessionDefinition = Definition;
+			Settings.Host = FirstUser(*Host);
+			Settings.MapID = FTopLevelAssetPath(FString("/Game/Maps/Arena.Arena"));
+			USessionCreationSequence* Creation = Host->GetSubsystem<UCommonSessionSubsystem>()->CreateSessionCreationSequence(Settings);
+			Run.Track(Creation);
+			if (!Creation)
+			{
+				return;
+			}
+			Creation->AddOperationFinishedDelegate(FOnOnlineAsyncOperationFinishedDelegate::CreateLambda([&Run, State, Creation](UOnlineAsyncOperation*)
+			{
+				const TSharedRef<const ISession>* Main = Creation->GetCreatedSessions().Find(FName("Epic"));
+				if (Main)
+				{
+					State->MainIdText = UCommonSessionSubsystem::OnlineSessionIdToString((*Main)->GetSessionId());
+					JoinWhenReady(Run, State);
+				}
+			}));
+			Creation->Start();
+		}));
+		HostUsers->EnqueueAuthenticationSequence(HostSignIn);
+
+		UCommonUserSubsystem* ClientUsers = Run.StartProcess("Client", FBackendConfig::ForProviders({"Epic", "Steam"}), SignInBoth).Users();
+		UOnlineAsyncOperation* ClientSignIn = ClientUsers->CreateAuthenticationSequence(FPlatformUserId::CreateFromInternalId(0), FName("SignIn"), false);
+		Run.Track(ClientSignIn);
+		ClientSignIn->AddOperationFinishedDelegate(FOnOnlineAsyncOperationFinishedDelegate::CreateLambda([&Run, State](UOnlineAsyncOperation*)
+		{
+			State->bClientSignedIn = true;
+			JoinWhenReady(Run, State);
+		}));
+		ClientUsers->EnqueueAuthenticationSequence(ClientSignIn);
+	}
+
+	void CheckJoined(FOnlineSweepRun& Run)
+	{
+		if (!LatestRun || !LatestRun->bJoined)
+		{
+			Run.Problems.Add("the client did not join without errors");
+		}
+		FTestProcess* Client = Run.FindProcess("Client");
+		if (!Client || Client->GetGameInstance()->GetWorld()->GetNetMode() != NM_Client)
+		{
+			Run.Problems.Add("the client did not travel to the host");
+		}
+	}
+}
+
+TEST(SessionJoiningFaultSweep, EveryCallFailingOrLateEndsTheJoinOnce)
+{
+	FOnlineSweepRoad Road{"session joining", &JoinRoad};
+	Road.CheckPlainRun = &CheckJoined;
+	FOnlineSweepStats Stats;
+	const TArray<FString> Problems = SweepOnlineCalls(Road, &Stats);
+	EXPECT_GE(Stats.CallSites, 10);
+	FString Report;
+	for (const FString& Problem : Problems)
+	{
+		Report += Problem + "\n";
+	}
+	EXPECT_TRUE(Problems.IsEmpty()) << *Report;
+	for (const FOnlineSweepCallSite& Site : Stats.Sites)
+	{
+		std::printf("  %s\n", *Site.Describe());
+	}
+}
