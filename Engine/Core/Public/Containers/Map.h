@@ -156,7 +156,16 @@ public:
 
 	ValueType& Add(const KeyType& Key, const ValueType& Value) { return Emplace(Key, Value); }
 	ValueType& Add(const KeyType& Key, ValueType&& Value) { return Emplace(Key, std::move(Value)); }
-	ValueType& Add(const KeyType& Key) { return Emplace(Key, ValueType()); }
+	ValueType& Add(const KeyType& Key)
+	{
+		// Not through Emplace: g++ -O2 takes the temporary for what it returns.
+		if (ValueType* Existing = Find(Key))
+		{
+			*Existing = ValueType();
+			return *Existing;
+		}
+		return AddNew(Key, ValueType());
+	}
 	template <typename InKey, typename InValue>
 	ValueType& Emplace(InKey&& Key, InValue&& Value)
 	{
