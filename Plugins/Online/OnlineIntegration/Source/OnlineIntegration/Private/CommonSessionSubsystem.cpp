@@ -9,6 +9,7 @@
 #include "GameFramework/PlayerController.h"
 #include "LocalUserInfoPrivate.h"
 #include "OnlineFailureEvents.h"
+#include "OnlineFriend.h"
 #include "OnlineIntegrationBackendPrivate.h"
 #include "OnlineIntegrationLog.h"
 #include "OnlineIntegrationState.h"
@@ -901,4 +902,39 @@ void UCommonSessionStatics::CombineOptionsToString(FString& OutString, const TMa
 			OutString += FString::Printf("?%s=%s", *Option.Key, *Option.Value);
 		}
 	}
+}
+
+TFuture<USessionInformation*> UCommonSessionSubsystem::FetchFriendSession(UOnlineFriend* Friend, UOnlineIntegrationBackend* Backend)
+{
+	UOnlineUserInfo* FriendUser = IsValid(Friend) ? Friend->GetOnlineUser() : nullptr;
+	const UOnlineUserBackendLink* FriendLink = IsValid(FriendUser) ? FriendUser->GetUserBackend(Backend) : nullptr;
+	ULocalUserInfo* LocalUser = Friend ? Friend->GetLocalUserInfo() : nullptr;
+	const UOnlineUserBackendLink* OwnLink = IsValid(LocalUser) ? LocalUser->GetUserBackend(Backend) : nullptr;
+	if (!IsValid(FriendLink) || FriendLink->HasBegunDestroy())
+	{
+		return MakeFulfilledPromise<USessionInformation*>(nullptr).GetFuture();
+	}
+	FFindSessions::Params Params;
+	Params.LocalAccountId = IsValid(OwnLink) ? OwnLink->GetAccountId() : FAccountId();
+	Params.TargetUser = FriendLink->GetAccountId();
+	const TSharedPtr<TPromise<USessionInformation*>> Promise = MakeShared<TPromise<USessionInformation*>>();
+	TFuture<USessionInformation*> Result = Promise->GetFuture();
+	AddFindSessionsRequest(GetSessionsInterface(Backend), std::move(Params)).Next(
+		[WeakThis = TWeakObjectPtr<UCommonSessionSubsystem>(this), WeakUser = TWeakObjectPtr<ULocalUserInfo>(LocalUser), Promise](const TOnlineResult<FFindSessions>& Found)
+	{
+		UCommonSessionSubsystem* This = WeakThis.Get();
+		if (!This || Found.IsError() || Found.GetOkValue().FoundSessionIds.IsEmpty())
+		{
+			Promise->SetValue(nullptr);
+			return;
+		}
+		const FOnlineSessionId SessionId = Found.GetOkValue().FoundSessionIds[0];
+		// A fresh link, so that the friend's session is read anew.
+		This->RemoveSessionBackendMapping(SessionId);
+		This->ResolveOnlineSession(WeakUser.Get(), SessionId, TArray<FName>(), true, false).Next([Promise](USessionInformation* Session)
+		{
+			Promise->SetValue(Session);
+		});
+	});
+	return Result;
 }

@@ -22,6 +22,8 @@
 #include "OnlineIntegrationTypes.h"
 #include "OnlinePrivilegeObserver.h"
 #include "OnlineUserBackendLinkPrivate.h"
+#include "CommonSessionTags.h"
+#include "OnlineFriend.h"
 #include "OnlineUserInfoPrivate.h"
 #include "OnlineUserRegistryExtension.h"
 #include "SessionDefinition.h"
@@ -1234,7 +1236,22 @@ void UCommonUserSubsystem::RefreshFriends()
 		}
 		if (!bForced)
 		{
-			// Friends' sessions are looked up again by the session look-ups of the friends.
+			for (const UOnlineUserBackendLink* Link : User->GetUserBackends())
+			{
+				UOnlineIntegrationBackend* Backend = IsValid(Link) ? Link->GetOnlineBackend() : nullptr;
+				if (!IsValid(Backend) || !Backend->HasTraitTag(FSessionTraitTags::HasFindFriendSessionSupport))
+				{
+					continue;
+				}
+				for (UOnlineFriend* Friend : User->GetFriends())
+				{
+					const UOnlineUserInfo* FriendUser = IsValid(Friend) ? Friend->GetOnlineUser() : nullptr;
+					if (IsValid(FriendUser) && FriendUser->GetUserBackend(Backend))
+					{
+						Friend->FetchFriendSession(Backend);
+					}
+				}
+			}
 			continue;
 		}
 		if (UCommonSessionSubsystem* SessionSubsystem = UGameInstance::GetSubsystem<UCommonSessionSubsystem>(GetGameInstance()))

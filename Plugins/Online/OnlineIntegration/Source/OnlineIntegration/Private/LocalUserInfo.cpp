@@ -508,7 +508,9 @@ void ULocalUserInfo::RelationshipUpdated(const FRelationshipUpdated& Event, UOnl
 
 	if (UOnlineFriend* Friend = FindFriendByAccountId(Event.RemoteAccountId))
 	{
-		if (NewRelationship == EOnlineRelationship::Blocked || NewRelationship == EOnlineRelationship::NotFriend)
+		// Only the two values that end a friendship remove the friend; an unknown value is kept
+		// as NotFriend on that backend.
+		if (Event.NewRelationship == ERelationship::Blocked || Event.NewRelationship == ERelationship::NotFriend)
 		{
 			Friends.Remove(Friend);
 			// The friend's other accounts keep their entries: they still name the same person.

@@ -1,6 +1,8 @@
 #include "OnlineFriend.h"
 
+#include "CommonSessionSubsystem.h"
 #include "CommonUserSubsystem.h"
+#include "Engine/GameInstance.h"
 #include "LocalUserInfo.h"
 #include "OnlineIntegrationBackend.h"
 #include "OnlineUserBackendLink.h"
@@ -22,6 +24,7 @@ IMPLEMENT_UCLASS(UOnlineFriend, ONLINEINTEGRATION_PACKAGE, CLASS_Abstract)
 	Builder.Function("GetPresenceGameStatus", &UOnlineFriend::GetPresenceGameStatus, FUNC_BlueprintCallable | FUNC_BlueprintPure);
 	Builder.Function("IsPlayingThisGame", &UOnlineFriend::IsPlayingThisGame, FUNC_BlueprintCallable | FUNC_BlueprintPure);
 	Builder.Function("GetLocalUserInfo", &UOnlineFriend::GetLocalUserInfo, FUNC_BlueprintCallable | FUNC_BlueprintPure);
+	Builder.Function("FetchFriendSession", &UOnlineFriend::FetchFriendSession, FUNC_BlueprintCallable);
 }
 
 EOnlineRelationship UOnlineFriend::GetRelationshipForBackend(const UOnlineIntegrationBackend* Backend) const
@@ -78,4 +81,21 @@ ULocalUserInfo* UOnlineFriend::GetLocalUserInfo() const
 UCommonUserSubsystem* UOnlineFriend::GetSubsystem() const
 {
 	return GetTypedOuter<UCommonUserSubsystem>();
+}
+
+void UOnlineFriend::FetchFriendSession(UOnlineIntegrationBackend* Backend)
+{
+	const UCommonUserSubsystem* Users = GetSubsystem();
+	UCommonSessionSubsystem* Sessions = Users ? UGameInstance::GetSubsystem<UCommonSessionSubsystem>(Users->GetGameInstance()) : nullptr;
+	if (!Sessions)
+	{
+		return;
+	}
+	Sessions->FetchFriendSession(this, Backend).Next([WeakThis = TWeakObjectPtr<UOnlineFriend>(this)](USessionInformation* Session)
+	{
+		if (UOnlineFriend* This = WeakThis.Get())
+		{
+			This->SetPropertyValue(This->GameSession, Session, FFieldNotificationClassDescriptor::GameSession);
+		}
+	});
 }

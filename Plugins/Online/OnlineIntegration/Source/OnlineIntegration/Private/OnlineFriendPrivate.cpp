@@ -3,6 +3,8 @@
 #include "CommonSessionSubsystem.h"
 #include "CommonSessionTags.h"
 #include "CommonUserSubsystem.h"
+#include "Engine/GameInstance.h"
+#include "HAL/IConsoleManager.h"
 #include "FriendPresenceReading.h"
 #include "OnlineIntegrationBackend.h"
 #include "OnlineUserInfo.h"
@@ -124,10 +126,29 @@ void UOnlineFriendPrivate::EnsureSessionUpToDate(UOnlineUserPresence* Presence)
 
 void UOnlineFriendPrivate::LookUpFriendSession(UOnlineIntegrationBackend* Backend)
 {
-	(void)Backend;
+	FetchFriendSession(Backend);
 }
 
 void UOnlineFriendPrivate::ResolvePublishedSession(const FOnlineSessionId& SessionId)
 {
-	(void)SessionId;
+	const UCommonUserSubsystem* Users = GetSubsystem();
+	UCommonSessionSubsystem* Sessions = Users ? UGameInstance::GetSubsystem<UCommonSessionSubsystem>(Users->GetGameInstance()) : nullptr;
+	if (!Sessions)
+	{
+		return;
+	}
+	Sessions->ResolveOnlineSession(GetLocalUserInfo(), SessionId, TArray<FName>(), false, true).Next([WeakThis = TWeakObjectPtr<UOnlineFriendPrivate>(this)](USessionInformation* Session)
+	{
+		UOnlineFriendPrivate* This = WeakThis.Get();
+		if (!This)
+		{
+			return;
+		}
+		static const IConsoleVariable* ForceRefresh = IConsoleManager::Get().FindConsoleVariable("online.ForceFriendSessionRefreshOnAllBackends");
+		if (ForceRefresh && ForceRefresh->GetBool() && IsValid(This->GameSession))
+		{
+			This->GameSession->RefreshCachedData(FDateTime::UtcNow());
+		}
+		This->SetGameSession(Session);
+	});
 }

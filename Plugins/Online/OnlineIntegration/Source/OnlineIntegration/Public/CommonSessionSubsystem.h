@@ -11,6 +11,7 @@
 #include <memory>
 
 class ULocalUserInfo;
+class UOnlineFriend;
 class UOnlineIntegrationBackend;
 class UOnlineSessionBackendLink;
 class USessionInformation;
@@ -139,6 +140,10 @@ public:
 	// result. Every search this subsystem makes goes through here (friends' sessions too). A
 	// null interface answers at once with "Common.MissingInterface" and queues nothing.
 	TFuture<UE::Online::TOnlineResult<UE::Online::FFindSessions>> AddFindSessionsRequest(const UE::Online::ISessionsPtr& Sessions, UE::Online::FFindSessions::Params&& Params);
+
+	// The session the friend is a member of on that backend, resolved afresh for the friend's
+	// local user; null when it is in none found there, or has no link on the backend.
+	TFuture<USessionInformation*> FetchFriendSession(UOnlineFriend* Friend, UOnlineIntegrationBackend* Backend);
 
 	// Resolves under way, and searches queued or running (for tests and diagnostics).
 	int32 GetNumPendingResolves() const { return PendingResolveRequests.Num(); }

@@ -40,6 +40,9 @@ public:
 	bool IsPlayingThisGame() const;
 	ULocalUserInfo* GetLocalUserInfo() const;
 	UCommonUserSubsystem* GetSubsystem() const;
+	// Looks the friend's session on that backend up again; GameSession takes the answer (null
+	// included) when it comes.
+	void FetchFriendSession(UOnlineIntegrationBackend* Backend);
 	UOnlineUserInfo* GetOnlineUser() const { return OnlineUser.Get(); }
 	USessionInformation* GetGameSession() const { return GameSession.Get(); }
 	const TMap<TObjectPtr<UOnlineIntegrationBackend>, EOnlineRelationship>& GetRelationshipMap() const { return RelationshipMap; }

@@ -151,10 +151,14 @@ TEST_F(FriendsScenario, RelationshipEventsOnlyForThisUserMakeFriendsAndOddValues
 	ASSERT_NE(BobAsFriend, nullptr);
 	EXPECT_EQ(BobAsFriend->GetRelationshipForBackend(Epic), EOnlineRelationship::NotFriend);
 
-	// A known friend's value 7 is read as NotFriend and so removes it.
+	// A known friend's value 7 is stored as NotFriend, and the friend stays; NotFriend itself
+	// removes it.
 	Raise(Alice->GetPlatformBackend()->GetAccountId(), Bob, 1, 2);
 	EXPECT_EQ(BobAsFriend->GetRelationshipForBackend(Epic), EOnlineRelationship::InviteSent);
 	Raise(Alice->GetPlatformBackend()->GetAccountId(), Bob, 2, 7);
+	EXPECT_EQ(Alice->GetFriends(), TArray<UOnlineFriend*>{BobAsFriend});
+	EXPECT_EQ(BobAsFriend->GetRelationshipForBackend(Epic), EOnlineRelationship::NotFriend);
+	Raise(Alice->GetPlatformBackend()->GetAccountId(), Bob, 1, 1);
 	EXPECT_TRUE(Alice->GetFriends().IsEmpty());
 }
 
@@ -246,7 +250,8 @@ TEST_F(FriendsScenario, ForcedRefreshWithTwoLocalUsersBuildsTheListsAnew)
 	const FDelegateHandle Handle = Alice->AddOnQueryFriendsAllCompleted(FOnLocalUserFriendListEvent::FDelegate::CreateLambda([&Completed](ULocalUserInfo*) { ++Completed; }));
 	Users()->RefreshFriends();
 	Simulation.RunFrames(6);
-	UOnlineFriend* First = FindFriend(Alice, AccountId("Epic", "bob"));
+	// Kept, so that a new friend cannot take its place in memory.
+	UOnlineFriend* First = Host().Keep(FindFriend(Alice, AccountId("Epic", "bob")));
 	ASSERT_NE(First, nullptr);
 	EXPECT_NE(FindFriend(Dave, AccountId("Epic", "carol")), nullptr);
 	EXPECT_EQ(Users()->GetForcedFriendsRefreshCount(), 2);
@@ -284,7 +289,8 @@ TEST_F(FriendsScenario, PresenceAnswersFromBeforeAForcedRefreshAreDropped)
 	ForceRefreshVariable()->Set("1");
 	Users()->RefreshFriends();
 	Simulation.RunFrames(4);
-	UOnlineFriend* BobAsFriend = FindFriend(Alice, AccountId("Epic", "bob"));
+	// Kept, to look at it after the refresh lets go of it.
+	UOnlineFriend* BobAsFriend = Host().Keep(FindFriend(Alice, AccountId("Epic", "bob")));
 	ASSERT_NE(BobAsFriend, nullptr);
 	EXPECT_EQ(Alice->NumRootedFriends(), 1) << "held while its presence query runs";
 
