@@ -3,6 +3,9 @@
 #include "CommonSessionStatics.h"
 #include "CommonSessionSubsystem.h"
 #include "Engine/World.h"
+#include "Engine/Engine.h"
+#include "OnlineIntegrationControllerComponent.h"
+#include "OnlineSessionCoordinatorSubsystem.h"
 #include "SessionCreationSequence.h"
 #include "SessionInformation.h"
 #include "SessionJoiningSequence.h"
@@ -41,8 +44,10 @@
 // signs in to Steam alone, where the account is age restricted; the demo prints each player's
 // privilege checks for every session definition, updates a statistic from a gameplay event, and
 // prints what it did. Then the host hosts the "Party" definition (Epic with a Steam mirror) and
-// listens, a client process resolves and joins it, a second client finds it full, and the host
-// ends it; the sessions on each backend are printed between the steps.
+// listens; a client process resolves and joins it; two console processes (PSN, then Epic) join and
+// the host's coordinator brings them into a PSN mirror that the first hosts; a fourth client finds
+// the session full; the mirror host leaves and the mirror is handed over; the host ends the
+// session. The sessions on each backend and the coordinator's view are printed between the steps.
 //
 //   OnlineIntegrationDemo [GameFolder]
 //
@@ -349,6 +354,9 @@ namespace
 
 	// Sessions -------------------------------------------------------------------------------
 
+	// The run's services, for naming the accounts of the host's controller components.
+	const UE::Online::FOnlineCloud* GCloudForDemo = nullptr;
+
 	const FString TimestampKey = UE::OnlineIntegration::SessionKeys::LastGameSessionUpdateTimestampUTC().ToString();
 
 	// Prints every failure event the process's gameplay events carry, named after the process.
@@ -371,9 +379,13 @@ namespace
 	void PrintSessions(const UE::Online::FOnlineCloud& Cloud, const char* When)
 	{
 		std::printf("Sessions %s:\n", When);
-		for (const char* ProviderName : {"Epic", "Steam"})
+		for (const char* ProviderName : {"Epic", "Steam", "PSN"})
 		{
 			const FName Provider(ProviderName);
+			if (!Cloud.HasProvider(Provider))
+			{
+				continue;
+			}
 			const TArray<uint64> Keys = Cloud.GetSessions(Provider);
 			if (Keys.IsEmpty())
 			{
@@ -403,6 +415,37 @@ namespace
 					}
 				}
 			}
+		}
+	}
+
+	// What the listen host's coordinator knows of each backend's players and mirror session.
+	void PrintCoordinator(FGameProcess& Host)
+	{
+		FProcessScope Scope(Host.GetContext());
+		UWorld* World = Host.GetGameInstance()->GetWorld();
+		const UOnlineSessionCoordinatorSubsystem* Coordinator = World ? World->GetSubsystem<UOnlineSessionCoordinatorSubsystem>() : nullptr;
+		if (!Coordinator)
+		{
+			std::printf("Coordinator: none on the host\n");
+			return;
+		}
+		std::printf("Coordinator on the host:\n");
+		auto NameOf = [](const UOnlineIntegrationControllerComponent* Component)
+		{
+			const UE::Online::FOnlineCloudAccount Account = Component ? GCloudForDemo->FindAccount(Component->GetPlatformAccountId()) : UE::Online::FOnlineCloudAccount();
+			// The host's own controller registers no platform account with itself.
+			return Account.IsValid() ? Account.GetName() : FString(Component ? "the host's player" : "none");
+		};
+		for (const TPair<FName, FPerBackendSessionMemberData>& Entry : Coordinator->GetPerBackendSessionMemberData())
+		{
+			FString Members;
+			for (const TObjectPtr<UOnlineIntegrationControllerComponent>& Member : Entry.Value.Members)
+			{
+				Members += (Members.IsEmpty() ? FString() : FString(", ")) + NameOf(Member.Get());
+			}
+			std::printf("  %s: %s%s, mirror host %s, mirror %s, members %s\n", Entry.Key.GetPlainNameString(), Entry.Value.bIsMainSessionBackend ? "main session backend" : "mirror backend",
+				Entry.Value.bHasNativeSession ? " (native)" : "", *NameOf(Entry.Value.Host.Get()), Entry.Value.MirrorSessionIdStr.IsEmpty() ? "none" : *Entry.Value.MirrorSessionIdStr,
+				Members.IsEmpty() ? "none" : *Members);
 		}
 	}
 
@@ -518,24 +561,29 @@ namespace
 	}
 
 	// Starts a client process from the game folder and signs its player in.
-	FGameProcess& StartClient(FSimulation& Simulation, const UE::Online::FOnlineCloud& Cloud, const FString& GameDir, const char* Name)
+	FGameProcess& StartClient(FSimulation& Simulation, const UE::Online::FOnlineCloud& Cloud, const FString& GameDir, const char* Name,
+		const char* SequenceName = "DemoSignIn", const FString& EngineText = FString())
 	{
 		FGameProcessParams Params;
 		Params.Name = Name;
 		Params.GameFolder = GameDir;
+		if (!EngineText.IsEmpty())
+		{
+			Params.ConfigTexts.Add(TPair<FString, FString>(FString("Engine"), EngineText));
+		}
 		std::printf("Starting process %s from %s\n", Name, *GameDir);
 		FGameProcess& Client = Simulation.AddProcess(Params);
 		FProcessScope Scope(Client.GetContext());
 		if (UGameInstance* GameInstance = Client.GetGameInstance())
 		{
 			ListenForFailureEvents(*GameInstance);
-			RunSignIn(Simulation, Cloud, *GameInstance, "DemoSignIn", 0);
+			RunSignIn(Simulation, Cloud, *GameInstance, SequenceName, 0);
 		}
 		return Client;
 	}
 
 	// The session scenarios. False on a real defect: a step that must succeed did not.
-	bool RunSessionScenarios(FSimulation& Simulation, const UE::Online::FOnlineCloud& Cloud, const FString& GameDir, FGameProcess& Host)
+	bool RunSessionScenarios(FSimulation& Simulation, UE::Online::FOnlineCloud& Cloud, const FString& GameDir, FGameProcess& Host)
 	{
 		bool bOk = true;
 		UGameInstance* HostGame = Host.GetGameInstance();
@@ -545,9 +593,10 @@ namespace
 			std::printf("Sessions: the Party definition is missing\n");
 			return false;
 		}
+		GCloudForDemo = &Cloud;
 		ListenForFailureEvents(*HostGame);
-		// Room for the host and one client: the second client finds the session full.
-		const FString MainId = HostSession(Simulation, *HostGame, Party, 2);
+		// Room for the host and three clients: the fourth finds the session full.
+		const FString MainId = HostSession(Simulation, *HostGame, Party, 4);
 		if (MainId.IsEmpty())
 		{
 			std::printf("Sessions: hosting failed\n");
@@ -568,17 +617,57 @@ namespace
 		Simulation.RunFrames(10);
 		PrintSessions(Cloud, "after Client1 joined");
 
-		std::printf("Scenario 2: a second client finds the session full\n");
+		std::printf("Scenario 2: two console players join and are brought into a mirror session on PSN\n");
+		FString ConsoleCloud;
+		if (!FFileHelper::LoadFileToString(ConsoleCloud, *(GameDir / "Config/DemoOnlineCloudConsole.ini")) || !Cloud.ApplyConfigText(ConsoleCloud))
+		{
+			std::printf("Scenario 2 FAILED: the console services in Config/DemoOnlineCloudConsole.ini could not be read\n");
+			return false;
+		}
+		const FString ConsoleBackends("[/Script/OnlineIntegration.OnlineIntegrationSubsystem]\n!BackendIds=ClearArray\n+BackendIds=PSNBackend\n+BackendIds=EpicBackend\n");
+		FGameProcess* Consoles[2] = {};
+		const char* ConsoleNames[2] = {"Console1", "Console2"};
+		for (int32 Index = 0; Index < 2; ++Index)
+		{
+			Consoles[Index] = &StartClient(Simulation, Cloud, GameDir, ConsoleNames[Index], "DemoSignInConsole", ConsoleBackends);
+			FProcessScope Scope(Consoles[Index]->GetContext());
+			if (!ResolveAndJoin(Simulation, *Consoles[Index]->GetGameInstance(), MainId))
+			{
+				std::printf("Scenario 2 FAILED: %s did not join\n", ConsoleNames[Index]);
+				bOk = false;
+			}
+			Simulation.RunFrames(15);
+		}
+		Simulation.RunFrames(10);
+		PrintCoordinator(Host);
+		PrintSessions(Cloud, "after the console players joined");
+
+		std::printf("Scenario 3: a fourth client finds the session full\n");
 		FGameProcess& Client2 = StartClient(Simulation, Cloud, GameDir, "Client2");
 		{
 			FProcessScope Scope(Client2.GetContext());
 			if (ResolveAndJoin(Simulation, *Client2.GetGameInstance(), MainId))
 			{
-				std::printf("Scenario 2 FAILED: the client joined a full session\n");
+				std::printf("Scenario 3 FAILED: the client joined a full session\n");
 				bOk = false;
 			}
 		}
 		PrintSessions(Cloud, "after Client2's join failed");
+
+		std::printf("Scenario 4: the mirror host leaves and the mirror is handed over\n");
+		{
+			FProcessScope Scope(Consoles[0]->GetContext());
+			UWorld* World = Consoles[0]->GetGameInstance()->GetWorld();
+			std::printf("Console1 travels to /Game/Maps/Offline\n");
+			if (!World || !GEngine->SetClientTravel(World, TEXT("/Game/Maps/Offline"), TRAVEL_Absolute))
+			{
+				std::printf("Scenario 4 FAILED: Console1 could not leave\n");
+				bOk = false;
+			}
+		}
+		Simulation.RunFrames(30);
+		PrintCoordinator(Host);
+		PrintSessions(Cloud, "after the mirror host left");
 
 		std::printf("The host ends the session\n");
 		{
