@@ -7,6 +7,8 @@
 #include "GameFramework/GameModeBase.h"
 #include "GameFramework/PlayerController.h"
 #include "GameFramework/PlayerState.h"
+#include "Misc/ConfigCacheIni.h"
+#include "Online/OnlineServices.h"
 
 IMPLEMENT_UCLASS(ULocalPlayer, "/Script/Engine", CLASS_None)
 {
@@ -23,6 +25,45 @@ UWorld* ULocalPlayer::GetWorld() const
 {
 	const UGameInstance* GameInstance = GetGameInstance();
 	return GameInstance ? GameInstance->GetWorld() : nullptr;
+}
+
+FUniqueNetIdRepl ULocalPlayer::GetPreferredUniqueNetId() const
+{
+	if (CachedUniqueNetId.IsValid())
+	{
+		return CachedUniqueNetId;
+	}
+	using namespace UE::Online;
+	// The platform's services: the type the process's engine configuration names, else whatever the
+	// run configures as the platform provider.
+	EOnlineServices PlatformServices = EOnlineServices::Platform;
+	FString PlatformServicesName;
+	if (GConfig->GetString("OnlineServices", "DefaultPlatformService", PlatformServicesName, GEngineIni) && !PlatformServicesName.IsEmpty())
+	{
+		LexFromString(PlatformServices, *PlatformServicesName);
+		if (PlatformServices == EOnlineServices::Platform)
+		{
+			UE_LOG(LogEngine, Warning, "DefaultPlatformService=%s names no online services; using the run's platform services", *PlatformServicesName);
+		}
+	}
+	// Services this process never started have signed nobody in; asking would start them.
+	if (!PlatformUserId.IsValid() || !IsLoaded(PlatformServices))
+	{
+		return FUniqueNetIdRepl();
+	}
+	const TSharedPtr<IOnlineServices> Services = GetServices(PlatformServices);
+	const IAuthPtr Auth = Services ? Services->GetAuthInterface() : IAuthPtr();
+	if (!Auth)
+	{
+		return FUniqueNetIdRepl();
+	}
+	TOnlineResult<FAuthGetLocalOnlineUserByPlatformUserId> Result = Auth->GetLocalOnlineUserByPlatformUserId({PlatformUserId});
+	if (!Result.IsOk() || Result.GetOkValue().AccountInfo->LoginStatus != ELoginStatus::LoggedIn)
+	{
+		return FUniqueNetIdRepl();
+	}
+	const FAccountId& AccountId = Result.GetOkValue().AccountInfo->AccountId;
+	return FUniqueNetIdRepl(static_cast<uint8>(AccountId.GetOnlineServicesType()), FOnlineIdRegistryRegistry::Get().ToReplicationData(AccountId));
 }
 
 int32 ULocalPlayer::GetLocalPlayerIndex() const
@@ -77,7 +118,7 @@ bool ULocalPlayer::SpawnPlayActor(const FString& URL, FString& OutError, UWorld*
 			OutError = FString::Printf("SpawnPlayActor: world %s has no game mode", *InWorld->GetName());
 			return false;
 		}
-		APlayerController* Controller = GameMode->Login(this, URL, FUniqueNetIdRepl(), OutError);
+		APlayerController* Controller = GameMode->Login(this, URL, GetPreferredUniqueNetId(), OutError);
 		if (!Controller)
 		{
 			return false;

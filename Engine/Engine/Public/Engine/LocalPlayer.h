@@ -24,9 +24,12 @@ public:
 	void SetControllerId(int32 NewControllerId) { ControllerId = NewControllerId; }
 	FPlatformUserId GetPlatformUserId() const { return PlatformUserId; }
 	void SetPlatformUserId(FPlatformUserId InPlatformUserId) { PlatformUserId = InPlatformUserId; }
-	// The online id this player logs in to a server with (the game sets it when the player signs
-	// in); invalid until then.
-	const FUniqueNetIdRepl& GetPreferredUniqueNetId() const { return CachedUniqueNetId; }
+	// The online id this player logs in to a server with: the cached id when the game set one,
+	// else the account its platform user is logged in with on this process's platform online
+	// services ([OnlineServices] DefaultPlatformService in the engine configuration, else the run's
+	// Platform provider), read now so a sign-in made since the player was created counts. Invalid
+	// when neither holds an id.
+	FUniqueNetIdRepl GetPreferredUniqueNetId() const;
 	void SetCachedUniqueNetId(const FUniqueNetIdRepl& InUniqueNetId) { CachedUniqueNetId = InUniqueNetId; }
 
 	// Position in the game instance's local players; INDEX_NONE once removed.

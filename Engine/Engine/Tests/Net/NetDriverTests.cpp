@@ -7,6 +7,8 @@
 #include "EngineTestSupport.h"
 #include "GameFramework/PlayerState.h"
 #include "Net/NetTestTypes.h"
+#include "Online/OnlineCloud.h"
+#include "Online/OnlineServices.h"
 #include "UObject/AssetRegistry.h"
 #include "UObject/CoreUObjectDelegates.h"
 
@@ -56,22 +58,38 @@ protected:
 		FAssetRegistry::Get().RegisterAsset(FSoftObjectPath("/Game/Net/Definition.Definition"), Asset);
 	}
 
-	// A client that starts on its menu, signed in as AccountByte, and travels to URL.
-	FGameProcess& AddClient(const char* Name, uint8 AccountByte, const FString& URL = FString("Host:7777"))
+	// A client that starts on its menu, with AccountByte as its cached online id (none for 0), and
+	// travels to URL (stays on its menu for an empty one).
+	FGameProcess& AddClient(const char* Name, uint8 AccountByte, const FString& URL = FString("Host:7777"), const FString& EngineIni = FString())
 	{
 		FGameProcessParams ClientParams = Params(Name);
+		if (!EngineIni.IsEmpty())
+		{
+			ClientParams.ConfigTexts.Add({FString("Engine"), EngineIni});
+		}
 		ClientParams.GameInstanceClass = UNetTestGameInstance::StaticClass();
 		FGameProcess& Client = Simulation.AddProcess(ClientParams);
 		RegisterAsset(Client, "client copy");
 		InProcess(Client, [&]
 		{
-			GEngine->GetGameInstance()->GetFirstGamePlayer()->SetCachedUniqueNetId(FUniqueNetIdRepl(7, {AccountByte}));
+			if (AccountByte != 0)
+			{
+				GEngine->GetGameInstance()->GetFirstGamePlayer()->SetCachedUniqueNetId(FUniqueNetIdRepl(7, {AccountByte}));
+			}
 			const FString ProcessName = Client.GetName();
 			GEngine->OnTravelFailure().AddLambda([this, ProcessName](UWorld*, ETravelFailure::Type Type, const FString&) { TravelFailures.Add(FString::Printf("%s: %s", *ProcessName, ETravelFailure::ToString(Type))); });
 			GEngine->OnNetworkFailure().AddLambda([this, ProcessName](UWorld*, UNetDriver*, ENetworkFailure::Type Type, const FString&) { NetworkFailures.Add(FString::Printf("%s: %s", *ProcessName, ENetworkFailure::ToString(Type))); });
-			GEngine->GetGameWorld()->GetFirstPlayerController()->ClientTravel(URL, TRAVEL_Absolute);
 		});
+		if (!URL.IsEmpty())
+		{
+			Travel(Client, URL);
+		}
 		return Client;
+	}
+
+	static void Travel(FGameProcess& Client, const FString& URL)
+	{
+		InProcess(Client, [&] { GEngine->GetGameWorld()->GetFirstPlayerController()->ClientTravel(URL, TRAVEL_Absolute); });
 	}
 
 	static void InProcess(FGameProcess& Process, const std::function<void()>& Body)
@@ -150,6 +168,8 @@ protected:
 		return Host->GetWorld()->GetAuthGameMode<ANetTestGameMode>();
 	}
 
+	// Empty unless a test configures it; made first so that the processes end before it.
+	UE::Online::FOnlineCloud Cloud;
 	FSimulation Simulation;
 	FGameProcess* Host = nullptr;
 	TArray<FString> TravelFailures;
@@ -192,6 +212,60 @@ TEST_F(FNetTest, AJoiningPlayerLogsInWithItsIdAndGetsItsControllerWithRolesOnBot
 	}
 	ASSERT_TRUE(Simulation.RunUntil([&] { return !ServerCopy->Received.IsEmpty(); }, 5));
 	EXPECT_EQ(ServerCopy->Received, TArray<FString>({"Server_Register(3 bytes,Client1)"}));
+}
+
+TEST_F(FNetTest, AJoiningPlayerWithoutACachedIdLogsInWithTheAccountOfItsPlatformServicesAtTravel)
+{
+	using namespace UE::Online;
+	ASSERT_TRUE(Cloud.ApplyConfigText(
+		"[Provider Epic]\nDefault=true\n"
+		"[Provider Steam]\nPlatform=true\n"
+		"[Account Steam ann]\nKey=65290\nCredential=Password:ann@mail:secret\n"
+		"[Account Steam bob]\nKey=7\nPlatformUser=0@Cached:SignedIn\n"
+		"[Account Epic cid]\nKey=9\nPlatformUser=0@OtherServices:SignedIn\n"
+		"[Account Epic dee]\nKey=300\nPlatformUser=0@ConfiguredServices:SignedIn\n"));
+	const FUniqueNetIdRepl Invalid;
+	const struct
+	{
+		const char* Name;
+		uint8 CachedAccountByte;
+		const char* EngineIni;
+		FUniqueNetIdRepl Expected;
+	} Cases[] = {
+		{"SignedIn", 0, "", FUniqueNetIdRepl(static_cast<uint8>(EOnlineServices::Steam), {0x0A, 0xFF})},
+		{"NotSignedIn", 0, "", Invalid},
+		{"OtherServices", 0, "", Invalid},
+		{"ConfiguredServices", 0, "[OnlineServices]\nDefaultPlatformService=Epic\n", FUniqueNetIdRepl(static_cast<uint8>(EOnlineServices::Epic), {0x2C, 0x01})},
+		{"Cached", 0x2A, "", FUniqueNetIdRepl(7, {0x2A})},
+	};
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FGameProcess& Client = AddClient(Case.Name, Case.CachedAccountByte, FString(), FString(Case.EngineIni));
+		TOnlineAsyncOpHandle<FAuthLogin> SignIn;
+		InProcess(Client, [&]
+		{
+			// Whatever the game's online layer starts when the player reaches the menu.
+			GetServices(EOnlineServices::Epic);
+			IAuthPtr Auth = GetServices(EOnlineServices::Platform)->GetAuthInterface();
+			if (FString(Case.Name) == "SignedIn")
+			{
+				SignIn = Auth->Login({FPlatformUserId::CreateFromInternalId(0), FName("Password"), FString("ann@mail"), FCredentialsToken(FString("secret")), {}});
+			}
+		});
+		if (SignIn.IsValid())
+		{
+			ASSERT_TRUE(Simulation.RunUntil([&] { return SignIn.IsComplete(); }, 16));
+			ASSERT_TRUE(SignIn.TryGetResult()->IsOk());
+		}
+		Travel(Client, FString("Host:7777"));
+		ASSERT_TRUE(Joined(Client));
+
+		FProcessScope Scope(Host->GetContext());
+		const APlayerState* State = HostComponent(Client)->GetOwner<APlayerController>()->GetPlayerState();
+		ASSERT_NE(State, nullptr);
+		EXPECT_EQ(State->GetUniqueId(), Case.Expected);
+	}
 }
 
 TEST_F(FNetTest, CallsArriveInOrderWithTheirArgumentsAndAssetsAsTheReceiversOwn)

@@ -12,6 +12,8 @@
 #include "OnlineSessionCoordinatorSubsystem.h"
 #include "SessionDefinition.h"
 #include "SessionInformationPrivate.h"
+#include "SessionMemberInformation.h"
+#include "GameFramework/PlayerState.h"
 #include "Engine/Engine.h"
 #include "Serialization/MemoryReader.h"
 #include "Serialization/MemoryWriter.h"
@@ -145,6 +147,13 @@ TEST_F(MirrorSessionScenario, MirrorIsCreatedJoinedUpdatedAndHandedOver)
 	EXPECT_EQ(GameSessionIdText(B, Steam), SteamEntry->MirrorSessionIdStr);
 	EXPECT_TRUE(ClientComponentOf(B)->HasMirrorSession());
 	EXPECT_FALSE(ClientComponentOf(A) && ClientComponentOf(A)->HasMirrorSession()) << "the leaving host destroyed its mirror";
+
+	// The host's session information knows a connected player by the platform account its player
+	// state holds.
+	APlayerState* BState = ServerComponentOf(B)->GetOwner<APlayerController>()->GetPlayerState();
+	USessionMemberInformation* BMember = HostSession->AddSessionMember(BState);
+	ASSERT_NE(BMember, nullptr);
+	EXPECT_EQ(HostSession->FindMember(AccountOf(B, Steam)), BMember);
 }
 
 TEST_F(MirrorSessionScenario, PlayersArrivingWhileTheMirrorIsMadeAreParkedThenJoinedAndRemoved)

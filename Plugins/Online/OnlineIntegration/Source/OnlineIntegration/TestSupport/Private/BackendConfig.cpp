@@ -70,5 +70,10 @@ FString FBackendConfig::ToString() const
 			Text += Line + "\n";
 		}
 	}
+	// The first backend is the platform one: the engine takes the players' online ids from it.
+	if (!Backends.IsEmpty())
+	{
+		Text += FString::Printf("[OnlineServices]\nDefaultPlatformService=%s\n", *Backends[0].Provider);
+	}
 	return Text + Appended;
 }

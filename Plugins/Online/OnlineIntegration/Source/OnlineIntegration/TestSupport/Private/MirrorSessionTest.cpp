@@ -135,22 +135,20 @@ UOnlineIntegrationControllerComponent* FMirrorSessionTest::ServerComponentOf(con
 	{
 		return nullptr;
 	}
-	// The server copy is the one whose player state, or whose registration, carries one of the
-	// client's accounts.
+	// The server copy is the one whose player state holds one of the client's accounts.
 	for (auto It = World->GetPlayerControllerIterator(); It; ++It)
 	{
 		APlayerController* Controller = It->Get();
 		UOnlineIntegrationControllerComponent* Component = IsValid(Controller) && !Controller->IsLocalController() ? ComponentOf(Controller) : nullptr;
-		if (!Component)
+		const APlayerState* State = Component ? Controller->GetPlayerState() : nullptr;
+		const FAccountId PlayerAccount = State ? USessionInformation::GetPlayerStateAccountId(State) : FAccountId();
+		if (!PlayerAccount.IsValid())
 		{
 			continue;
 		}
-		const APlayerState* State = Controller->GetPlayerState();
-		const FAccountId PlayerAccount = State ? USessionInformation::GetPlayerStateAccountId(State) : FAccountId();
 		for (const char* Provider : {"Steam", "PSN", "Epic", "XBL"})
 		{
-			const FAccountId ClientAccount = AccountOf(Client, FName(Provider));
-			if (ClientAccount.IsValid() && (ClientAccount == PlayerAccount || ClientAccount == Component->GetPlatformAccountId()))
+			if (AccountOf(Client, FName(Provider)) == PlayerAccount)
 			{
 				return Component;
 			}
