@@ -569,7 +569,7 @@ namespace
 		Params.GameFolder = GameDir;
 		if (!EngineText.IsEmpty())
 		{
-			Params.ConfigTexts.Add(TPair<FString, FString>(FString("Engine"), EngineText));
+			Params.ConfigTexts.Add({FString("Engine"), EngineText});
 		}
 		std::printf("Starting process %s from %s\n", Name, *GameDir);
 		FGameProcess& Client = Simulation.AddProcess(Params);
