@@ -1,4 +1,14 @@
 #include "ChimewellSubsystem.h"
+#include "CommonSessionCreationSettings.h"
+#include "CommonSessionStatics.h"
+#include "CommonSessionSubsystem.h"
+#include "Engine/World.h"
+#include "Engine/Engine.h"
+#include "OnlineIntegrationControllerComponent.h"
+#include "OnlineSessionCoordinatorSubsystem.h"
+#include "SessionCreationSequence.h"
+#include "SessionInformation.h"
+#include "SessionJoiningSequence.h"
 #include "CommonUserSubsystem.h"
 #include "CoreMinimal.h"
 #include "Engine/DataTable.h"
@@ -16,6 +26,7 @@
 #include "OnlineIntegrationSubsystem.h"
 #include "OnlinePrivilegeObserver.h"
 #include "OnlineUserBackendLink.h"
+#include "OnlineSessionBackendLink.h"
 #include "Online/Sessions.h"
 #include "SessionDefinition.h"
 #include "Simulation/Simulation.h"
@@ -32,18 +43,25 @@
 // the parameters each session definition gives a session on each backend, then the second player
 // signs in to Steam alone, where the account is age restricted; the demo prints each player's
 // privilege checks for every session definition, updates a statistic from a gameplay event, and
-// prints what it did.
+// prints what it did. Then the host hosts the "Party" definition (Epic with a Steam mirror) and
+// listens; a client process resolves and joins it; two console processes (PSN, then Epic) join and
+// the host's coordinator brings them into a PSN mirror that the first hosts; a fourth client finds
+// the session full; the mirror host leaves and the mirror is handed over; the host ends the
+// session. The sessions on each backend and the coordinator's view are printed between the steps.
 //
 //   OnlineIntegrationDemo [GameFolder]
 //
 // The game folder holds Config/DefaultEngine.ini, Config/DefaultGame.ini, and
 // Config/DemoOnlineCloud.ini describing the simulated online services and their accounts.
-// Exits with 0 on success and 2 for a bad command line or a game folder that cannot be used.
+// Exits with 0 on success, 1 when a session scenario step that must succeed fails, and 2 for a bad
+// command line or a game folder that cannot be used.
 
 namespace
 {
 	constexpr int ExitSuccess = 0;
 	constexpr int ExitBadGameFolder = 2;
+	// A session scenario step that must succeed did not.
+	constexpr int ExitDefect = 1;
 	// Frames a sign-in may take before the demo gives up on it.
 	constexpr int32 MaxSignInFrames = 300;
 
@@ -333,6 +351,343 @@ namespace
 			std::printf("    travel options %s\n", *Options);
 		}
 	}
+
+	// Sessions -------------------------------------------------------------------------------
+
+	// The run's services, for naming the accounts of the host's controller components.
+	const UE::Online::FOnlineCloud* GCloudForDemo = nullptr;
+
+	const FString TimestampKey = UE::OnlineIntegration::SessionKeys::LastGameSessionUpdateTimestampUTC().ToString();
+
+	// Prints every failure event the process's gameplay events carry, named after the process.
+	FDelegateHandle ListenForFailureEvents(UGameInstance& GameInstance)
+	{
+		UChimewellSubsystem* GameplayEvents = GameInstance.GetSubsystem<UChimewellSubsystem>();
+		if (!GameplayEvents)
+		{
+			return FDelegateHandle();
+		}
+		return GameplayEvents->AddOnGameplayEventDelegate(FGameplayEventDelegate::CreateLambda([](const FGameplayEvent& Event)
+		{
+			const FString Payload = Event.Payload.GetType() == EVariantTypes::String ? Event.Payload.GetValue<FString>() : FString();
+			std::printf("  [%s] failure event %s: %s\n", *FProcessContext::Current().GetName(), Event.GameplayTag.GetTagName().GetPlainNameString(), *Payload);
+		}));
+	}
+
+	// The sessions each provider holds, with their members, join policy, room and custom
+	// settings (where a mirror names its main session), and the members' presence timestamps.
+	void PrintSessions(const UE::Online::FOnlineCloud& Cloud, const char* When)
+	{
+		std::printf("Sessions %s:\n", When);
+		for (const char* ProviderName : {"Epic", "Steam", "PSN"})
+		{
+			const FName Provider(ProviderName);
+			if (!Cloud.HasProvider(Provider))
+			{
+				continue;
+			}
+			const TArray<uint64> Keys = Cloud.GetSessions(Provider);
+			if (Keys.IsEmpty())
+			{
+				std::printf("  %s: none\n", ProviderName);
+			}
+			for (const uint64 Key : Keys)
+			{
+				const TOptional<UE::Online::FSessionSettings> Settings = Cloud.GetSessionSettings(Provider, Key);
+				const UE::Online::FOnlineSessionId Id = Cloud.GetSessionId(Provider, Key);
+				std::printf("  %s session %s", ProviderName, Id.IsValid() ? *UCommonSessionSubsystem::OnlineSessionIdToString(Id) : *FString::Printf("#%llu", static_cast<unsigned long long>(Key)));
+				if (Settings)
+				{
+					std::printf(": join policy %s, at most %u connections", UE::Online::LexToString(Settings->JoinPolicy), Settings->NumMaxConnections);
+				}
+				std::printf("\n");
+				for (const FString& Member : Cloud.GetSessionMembers(Provider, Key))
+				{
+					const TOptional<UE::Online::FUserPresence> Presence = Cloud.GetPresence(Provider, Member);
+					const FString Timestamp = Presence ? Presence->Properties.FindRef(TimestampKey) : FString();
+					std::printf("    member %s, presence %s=%s\n", *Member, *TimestampKey, Timestamp.IsEmpty() ? "unset" : *Timestamp);
+				}
+				if (Settings)
+				{
+					for (const TPair<FName, UE::Online::FCustomSessionSetting>& Setting : Settings->CustomSettings)
+					{
+						std::printf("    %s = %s\n", Setting.Key.GetPlainNameString(), *Setting.Value.Data.ToLogString());
+					}
+				}
+			}
+		}
+	}
+
+	// What the listen host's coordinator knows of each backend's players and mirror session.
+	void PrintCoordinator(FGameProcess& Host)
+	{
+		FProcessScope Scope(Host.GetContext());
+		UWorld* World = Host.GetGameInstance()->GetWorld();
+		const UOnlineSessionCoordinatorSubsystem* Coordinator = World ? World->GetSubsystem<UOnlineSessionCoordinatorSubsystem>() : nullptr;
+		if (!Coordinator)
+		{
+			std::printf("Coordinator: none on the host\n");
+			return;
+		}
+		std::printf("Coordinator on the host:\n");
+		auto NameOf = [](const UOnlineIntegrationControllerComponent* Component)
+		{
+			const UE::Online::FOnlineCloudAccount Account = Component ? GCloudForDemo->FindAccount(Component->GetPlatformAccountId()) : UE::Online::FOnlineCloudAccount();
+			// The host's own controller registers no platform account with itself.
+			return Account.IsValid() ? Account.GetName() : FString(Component ? "the host's player" : "none");
+		};
+		for (const TPair<FName, FPerBackendSessionMemberData>& Entry : Coordinator->GetPerBackendSessionMemberData())
+		{
+			FString Members;
+			for (const TObjectPtr<UOnlineIntegrationControllerComponent>& Member : Entry.Value.Members)
+			{
+				Members += (Members.IsEmpty() ? FString() : FString(", ")) + NameOf(Member.Get());
+			}
+			std::printf("  %s: %s%s, mirror host %s, mirror %s, members %s\n", Entry.Key.GetPlainNameString(), Entry.Value.bIsMainSessionBackend ? "main session backend" : "mirror backend",
+				Entry.Value.bHasNativeSession ? " (native)" : "", *NameOf(Entry.Value.Host.Get()), Entry.Value.MirrorSessionIdStr.IsEmpty() ? "none" : *Entry.Value.MirrorSessionIdStr,
+				Members.IsEmpty() ? "none" : *Members);
+		}
+	}
+
+	USessionDefinition* FindDefinition(UGameInstance& GameInstance, const char* Name)
+	{
+		const UOnlineIntegrationSubsystem* Subsystem = GameInstance.GetSubsystem<UOnlineIntegrationSubsystem>();
+		const UOnlineIntegrationState* State = Subsystem ? Subsystem->GetOnlineIntegrationState() : nullptr;
+		for (const TObjectPtr<USessionDefinition>& Definition : State ? State->GetSessionDefinitions() : TArray<TObjectPtr<USessionDefinition>>())
+		{
+			if (Definition->GetName() == Name)
+			{
+				return Definition.Get();
+			}
+		}
+		return nullptr;
+	}
+
+	// Hosts the definition for platform user 0 through the creation sequence and runs frames
+	// until it finished. The main session's id text, empty when hosting failed.
+	FString HostSession(FSimulation& Simulation, UGameInstance& GameInstance, USessionDefinition* Definition, int32 MaxPlayers)
+	{
+		UCommonSessionSubsystem* Sessions = GameInstance.GetSubsystem<UCommonSessionSubsystem>();
+		UCommonUserSubsystem* Users = GameInstance.GetSubsystem<UCommonUserSubsystem>();
+		FCommonSessionCreationSettings Settings;
+		Settings.SessionDefinition = Definition;
+		Settings.Host = Users ? Users->GetUserInfoForPlatformUser(FPlatformUserId::CreateFromInternalId(0)) : nullptr;
+		Settings.MapID = FTopLevelAssetPath(FString("/Game/Maps/Arena.Arena"));
+		Settings.MaxPlayerCount = MaxPlayers;
+		const TStrongObjectPtr<USessionCreationSequence> Sequence(Sessions && Settings.Host ? Sessions->CreateSessionCreationSequence(Settings) : nullptr);
+		std::printf("Host hosts %s for at most %d players; travel URL %s\n", Definition ? *Definition->GetName() : "?", MaxPlayers, *Settings.ConstructTravelURL({}));
+		if (!Sequence || !Sequence->Start())
+		{
+			std::printf("  the creation sequence was refused\n");
+			return FString();
+		}
+		int32 Frames = 0;
+		while (!Sequence->IsFinished() && Frames < MaxSignInFrames)
+		{
+			Simulation.Tick();
+			++Frames;
+		}
+		std::printf("  %s after %d frames\n", Sequence->IsFinished() ? "finished" : "still running", Frames);
+		for (const TPair<FName, TSharedRef<const UE::Online::ISession>>& Created : Sequence->GetCreatedSessions())
+		{
+			std::printf("  created on %s: %s\n", Created.Key.GetPlainNameString(), *UCommonSessionSubsystem::OnlineSessionIdToString(Created.Value->GetSessionId()));
+		}
+		const TSharedRef<const UE::Online::ISession>* Main = Sequence->GetCreatedSessions().Find(Definition->GetHostingBackend());
+		UWorld* World = GameInstance.GetWorld();
+		std::printf("  host world %s, %s\n", World ? *World->GetMapName() : "none", World && World->GetNetMode() == NM_ListenServer ? "listening" : "not listening");
+		return Main ? UCommonSessionSubsystem::OnlineSessionIdToString((*Main)->GetSessionId()) : FString();
+	}
+
+	// The client resolves the main session by its id and joins it; true when it travelled.
+	bool ResolveAndJoin(FSimulation& Simulation, UGameInstance& GameInstance, const FString& MainId)
+	{
+		UCommonSessionSubsystem* Sessions = GameInstance.GetSubsystem<UCommonSessionSubsystem>();
+		UCommonUserSubsystem* Users = GameInstance.GetSubsystem<UCommonUserSubsystem>();
+		ULocalUserInfo* User = Users ? Users->GetUserInfoForPlatformUser(FPlatformUserId::CreateFromInternalId(0)) : nullptr;
+		const FString Name = FProcessContext::Current().GetName();
+		if (!Sessions || !User)
+		{
+			std::printf("%s: no signed-in player to join with\n", *Name);
+			return false;
+		}
+		std::printf("%s resolves %s\n", *Name, *MainId);
+		TSharedPtr<TStrongObjectPtr<USessionInformation>> Resolved = MakeShared<TStrongObjectPtr<USessionInformation>>();
+		TSharedPtr<bool> bAnswered = MakeShared<bool>(false);
+		Sessions->ResolveOnlineSession(User, UCommonSessionSubsystem::MakeOnlineSessionId(MainId)).Next([Resolved, bAnswered](USessionInformation* Information)
+		{
+			Resolved->Reset(Information);
+			*bAnswered = true;
+		});
+		for (int32 Frames = 0; !*bAnswered && Frames < MaxSignInFrames; ++Frames)
+		{
+			Simulation.Tick();
+		}
+		if (!Resolved->Get())
+		{
+			std::printf("  not resolved\n");
+			return false;
+		}
+		for (const TObjectPtr<UOnlineSessionBackendLink>& Link : Resolved->Get()->GetBackends())
+		{
+			const UOnlineIntegrationBackend* Backend = Link ? Link->GetOnlineBackend() : nullptr;
+			std::printf("  resolved on %s: %s\n", Backend ? Backend->GetServiceProviderName().GetPlainNameString() : "?",
+				Link && Link->GetSessionId().IsValid() ? *UCommonSessionSubsystem::OnlineSessionIdToString(Link->GetSessionId()) : "no session");
+		}
+		UWorld* World = GameInstance.GetWorld();
+		APlayerController* Player = World ? World->GetFirstPlayerController() : nullptr;
+		const TStrongObjectPtr<USessionJoiningSequence> Join(Cast<USessionJoiningSequence>(UCommonSessionStatics::JoinSession(Player, Resolved->Get())));
+		if (!Join)
+		{
+			std::printf("  the join was refused\n");
+			return false;
+		}
+		int32 Frames = 0;
+		while (!Join->IsFinished() && Frames < MaxSignInFrames)
+		{
+			Simulation.Tick();
+			++Frames;
+		}
+		std::printf("  join %s after %d frames with %d error(s)", Join->IsFinished() ? "finished" : "still running", Frames, Join->GetTaggedErrors().Num());
+		std::printf(", travel URL %s\n", Join->GetTravelURL().IsEmpty() ? "none" : *Join->GetTravelURL());
+		for (const FTaggedOnlineError& Error : Join->GetTaggedErrors())
+		{
+			std::printf("    error %s: %s\n", Error.ErrorTag.GetTagName().GetPlainNameString(), *Error.OnlineError.GetLogString());
+		}
+		Simulation.RunFrames(10);
+		World = GameInstance.GetWorld();
+		const bool bConnected = World && World->GetNetMode() == NM_Client;
+		std::printf("  %s %s\n", *Name, bConnected ? "is connected to the host" : "is not connected");
+		return !Join->GetTravelURL().IsEmpty();
+	}
+
+	// Starts a client process from the game folder and signs its player in.
+	FGameProcess& StartClient(FSimulation& Simulation, const UE::Online::FOnlineCloud& Cloud, const FString& GameDir, const char* Name,
+		const char* SequenceName = "DemoSignIn", const FString& EngineText = FString())
+	{
+		FGameProcessParams Params;
+		Params.Name = Name;
+		Params.GameFolder = GameDir;
+		if (!EngineText.IsEmpty())
+		{
+			Params.ConfigTexts.Add({FString("Engine"), EngineText});
+		}
+		std::printf("Starting process %s from %s\n", Name, *GameDir);
+		FGameProcess& Client = Simulation.AddProcess(Params);
+		FProcessScope Scope(Client.GetContext());
+		if (UGameInstance* GameInstance = Client.GetGameInstance())
+		{
+			ListenForFailureEvents(*GameInstance);
+			RunSignIn(Simulation, Cloud, *GameInstance, SequenceName, 0);
+		}
+		return Client;
+	}
+
+	// The session scenarios. False on a real defect: a step that must succeed did not.
+	bool RunSessionScenarios(FSimulation& Simulation, UE::Online::FOnlineCloud& Cloud, const FString& GameDir, FGameProcess& Host)
+	{
+		bool bOk = true;
+		UGameInstance* HostGame = Host.GetGameInstance();
+		USessionDefinition* Party = FindDefinition(*HostGame, "Party");
+		if (!Party)
+		{
+			std::printf("Sessions: the Party definition is missing\n");
+			return false;
+		}
+		GCloudForDemo = &Cloud;
+		ListenForFailureEvents(*HostGame);
+		// Room for the host and three clients: the fourth finds the session full.
+		const FString MainId = HostSession(Simulation, *HostGame, Party, 4);
+		if (MainId.IsEmpty())
+		{
+			std::printf("Sessions: hosting failed\n");
+			return false;
+		}
+		PrintSessions(Cloud, "after hosting");
+
+		std::printf("Scenario 1: a client on the host's platform joins\n");
+		FGameProcess& Client1 = StartClient(Simulation, Cloud, GameDir, "Client1");
+		{
+			FProcessScope Scope(Client1.GetContext());
+			if (!ResolveAndJoin(Simulation, *Client1.GetGameInstance(), MainId))
+			{
+				std::printf("Scenario 1 FAILED: the client did not join\n");
+				bOk = false;
+			}
+		}
+		Simulation.RunFrames(10);
+		PrintSessions(Cloud, "after Client1 joined");
+
+		std::printf("Scenario 2: two console players join and are brought into a mirror session on PSN\n");
+		FString ConsoleCloud;
+		if (!FFileHelper::LoadFileToString(ConsoleCloud, *(GameDir / "Config/DemoOnlineCloudConsole.ini")) || !Cloud.ApplyConfigText(ConsoleCloud))
+		{
+			std::printf("Scenario 2 FAILED: the console services in Config/DemoOnlineCloudConsole.ini could not be read\n");
+			return false;
+		}
+		const FString ConsoleBackends("[/Script/OnlineIntegration.OnlineIntegrationSubsystem]\n!BackendIds=ClearArray\n+BackendIds=PSNBackend\n+BackendIds=EpicBackend\n");
+		FGameProcess* Consoles[2] = {};
+		const char* ConsoleNames[2] = {"Console1", "Console2"};
+		for (int32 Index = 0; Index < 2; ++Index)
+		{
+			Consoles[Index] = &StartClient(Simulation, Cloud, GameDir, ConsoleNames[Index], "DemoSignInConsole", ConsoleBackends);
+			FProcessScope Scope(Consoles[Index]->GetContext());
+			if (!ResolveAndJoin(Simulation, *Consoles[Index]->GetGameInstance(), MainId))
+			{
+				std::printf("Scenario 2 FAILED: %s did not join\n", ConsoleNames[Index]);
+				bOk = false;
+			}
+			Simulation.RunFrames(15);
+		}
+		Simulation.RunFrames(10);
+		PrintCoordinator(Host);
+		PrintSessions(Cloud, "after the console players joined");
+
+		std::printf("Scenario 3: a fourth client finds the session full\n");
+		FGameProcess& Client2 = StartClient(Simulation, Cloud, GameDir, "Client2");
+		{
+			FProcessScope Scope(Client2.GetContext());
+			if (ResolveAndJoin(Simulation, *Client2.GetGameInstance(), MainId))
+			{
+				std::printf("Scenario 3 FAILED: the client joined a full session\n");
+				bOk = false;
+			}
+		}
+		PrintSessions(Cloud, "after Client2's join failed");
+
+		std::printf("Scenario 4: the mirror host leaves and the mirror is handed over\n");
+		{
+			FProcessScope Scope(Consoles[0]->GetContext());
+			UWorld* World = Consoles[0]->GetGameInstance()->GetWorld();
+			std::printf("Console1 travels to /Game/Maps/Offline\n");
+			if (!World || !GEngine->SetClientTravel(World, TEXT("/Game/Maps/Offline"), TRAVEL_Absolute))
+			{
+				std::printf("Scenario 4 FAILED: Console1 could not leave\n");
+				bOk = false;
+			}
+		}
+		Simulation.RunFrames(30);
+		PrintCoordinator(Host);
+		PrintSessions(Cloud, "after the mirror host left");
+
+		std::printf("The host ends the session\n");
+		{
+			FProcessScope Scope(Host.GetContext());
+			UCommonSessionSubsystem* Sessions = HostGame->GetSubsystem<UCommonSessionSubsystem>();
+			UCommonUserSubsystem* Users = HostGame->GetSubsystem<UCommonUserSubsystem>();
+			ULocalUserInfo* User = Users->GetUserInfoForPlatformUser(FPlatformUserId::CreateFromInternalId(0));
+			const UOnlineIntegrationState* State = HostGame->GetSubsystem<UOnlineIntegrationSubsystem>()->GetOnlineIntegrationState();
+			for (const char* Provider : {"Steam", "Epic"})
+			{
+				if (UOnlineIntegrationBackend* Backend = State->GetBackendByProvider(FName(Provider)))
+				{
+					Sessions->DestroySession(User, NAME_GameSession, Backend);
+				}
+			}
+		}
+		Simulation.RunFrames(10);
+		PrintSessions(Cloud, "after the host ended the session");
+		return bOk;
+	}
 }
 
 int main(int ArgC, char** ArgV)
@@ -348,6 +703,8 @@ int main(int ArgC, char** ArgV)
 		return ExitBadGameFolder;
 	}
 
+	// Lines stay in order with the log on stderr when both go to one file.
+	std::setvbuf(stdout, nullptr, _IOLBF, 0);
 	const FString GameDir(ArgC > 1 ? ArgV[1] : OI_DEMO_GAME_DIR);
 	const std::filesystem::path GamePath(*GameDir);
 	std::error_code Error;
@@ -402,7 +759,9 @@ int main(int ArgC, char** ArgV)
 	PrintPrivilegeChecks(*GameInstance);
 	UpdateStatisticFromGameplayEvent(Simulation, Cloud, *GameInstance);
 
+	const bool bSessionsOk = RunSessionScenarios(Simulation, Cloud, GameDir, Host);
+
 	Simulation.RunFrames(3);
 	std::printf("Ran %lld frames; shutting down\n", static_cast<long long>(Simulation.GetFrameNumber()));
-	return ExitSuccess;
+	return bSessionsOk ? ExitSuccess : ExitDefect;
 }
