@@ -27,14 +27,6 @@ namespace UE::Online
 		}
 	}
 
-	namespace
-	{
-		bool IsFriendListEntry(ERelationship Relationship)
-		{
-			return Relationship == ERelationship::Friend || Relationship == ERelationship::InviteSent || Relationship == ERelationship::InviteReceived;
-		}
-	}
-
 	void FSocialCloud::ApplyRelationship(uint64 LocalKey, uint64 RemoteKey, ERelationship New)
 	{
 		if (TMap<uint64, ERelationship>* Friends = KnownFriends.Find(LocalKey))
@@ -73,15 +65,13 @@ namespace UE::Online
 			}
 			const FCloudAccount& Account = *Services.GetProvider()->FindAccount(LocalKey);
 			TMap<uint64, ERelationship> Current;
-			for (const TPair<uint64, ERelationship>& Pair : Account.Relationships)
+			for (const std::pair<const uint64, uint64>& Entry : Account.FriendListKeysByOrder)
 			{
-				if (IsFriendListEntry(Pair.Value))
-				{
-					Current.Add(Pair.Key, Pair.Value);
-				}
+				Current.Add(Entry.second, Account.GetRelationship(Entry.second));
 			}
-			const TMap<uint64, ERelationship> Previous = KnownFriends.FindOrAdd(LocalKey);
-			KnownFriends.Add(LocalKey, Current);
+			TMap<uint64, ERelationship>& Known = KnownFriends.FindOrAdd(LocalKey);
+			const TMap<uint64, ERelationship> Previous = std::move(Known);
+			Known = Current;
 
 			// The list arrives as relationship events, before the query completes.
 			Effects.bOwnEventsFirst = true;
@@ -151,12 +141,9 @@ namespace UE::Online
 				return Errors::NotLoggedIn();
 			}
 			TSet<uint64> Blocked;
-			for (const TPair<uint64, ERelationship>& Pair : Services.GetProvider()->FindAccount(LocalKey)->Relationships)
+			for (const std::pair<const uint64, uint64>& Entry : Services.GetProvider()->FindAccount(LocalKey)->BlockedKeysByOrder)
 			{
-				if (Pair.Value == ERelationship::Blocked)
-				{
-					Blocked.Add(Pair.Key);
-				}
+				Blocked.Add(Entry.second);
 			}
 			KnownBlocked.Add(LocalKey, std::move(Blocked));
 			return FQueryBlockedUsers::Result{};
