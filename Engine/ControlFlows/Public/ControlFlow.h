@@ -186,7 +186,15 @@ private:
 
 		bool IsEmpty() const { return Head == Nodes.size(); }
 		int32 Num() const { return static_cast<int32>(Nodes.size() - Head); }
-		void PushBack(TSharedRef<FControlFlowNode> Node) { Nodes.push_back(std::move(Node)); }
+		void PushBack(TSharedRef<FControlFlowNode> Node)
+		{
+			if (Nodes.capacity() == 0)
+			{
+				// Room for a loop pass's few steps in one allocation.
+				Nodes.reserve(4);
+			}
+			Nodes.push_back(std::move(Node));
+		}
 		void PushFront(TSharedRef<FControlFlowNode> Node);
 		TSharedRef<FControlFlowNode> PopFront();
 		// Moves Other's steps, in their order, in front of this queue's.

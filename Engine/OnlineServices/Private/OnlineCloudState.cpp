@@ -179,6 +179,11 @@ namespace UE::Online
 
 	FOnlineCallParams::FOnlineCallParams(FString Text)
 	{
+		if (Text.IsEmpty())
+		{
+			// Reads as the empty text without a state of its own.
+			return;
+		}
 		struct FFormatted final : FState
 		{
 			FString Format() const override { return Text; }

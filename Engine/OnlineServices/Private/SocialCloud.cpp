@@ -55,7 +55,7 @@ namespace UE::Online
 
 	TOnlineAsyncOpHandle<FQueryFriends> FSocialCloud::QueryFriends(FQueryFriends::Params&& Params)
 	{
-		return Services.RunAsync<FQueryFriends>(FString::Printf("LocalAccountId=%s", *Services.Describe(Params.LocalAccountId)),
+		return Services.RunAsync<FQueryFriends>(FOnlineCallParams::Deferred([Local = Services.LogId(Params.LocalAccountId)] { return FString::Printf("LocalAccountId=%s", *Local.ToString()); }),
 			[this, Params = std::move(Params)](FCallEffects& Effects) -> TOnlineResult<FQueryFriends>
 		{
 			const uint64 LocalKey = Services.GetLocalUserKey(Params.LocalAccountId);
@@ -100,7 +100,7 @@ namespace UE::Online
 
 	TOnlineResult<FGetFriends> FSocialCloud::GetFriends(FGetFriends::Params&& Params) const
 	{
-		return Services.RunSync<FGetFriends>(FString::Printf("LocalAccountId=%s", *Services.Describe(Params.LocalAccountId)), [&]() -> TOnlineResult<FGetFriends>
+		return Services.RunSync<FGetFriends>(FOnlineCallParams::Deferred([Local = Services.LogId(Params.LocalAccountId)] { return FString::Printf("LocalAccountId=%s", *Local.ToString()); }), [&]() -> TOnlineResult<FGetFriends>
 		{
 			const uint64 LocalKey = Services.GetLocalUserKey(Params.LocalAccountId);
 			if (LocalKey == 0)
@@ -132,7 +132,7 @@ namespace UE::Online
 
 	TOnlineAsyncOpHandle<FQueryBlockedUsers> FSocialCloud::QueryBlockedUsers(FQueryBlockedUsers::Params&& Params)
 	{
-		return Services.RunAsync<FQueryBlockedUsers>(FString::Printf("LocalAccountId=%s", *Services.Describe(Params.LocalAccountId)),
+		return Services.RunAsync<FQueryBlockedUsers>(FOnlineCallParams::Deferred([Local = Services.LogId(Params.LocalAccountId)] { return FString::Printf("LocalAccountId=%s", *Local.ToString()); }),
 			[this, Params = std::move(Params)](FCallEffects&) -> TOnlineResult<FQueryBlockedUsers>
 		{
 			const uint64 LocalKey = Services.GetLocalUserKey(Params.LocalAccountId);
@@ -152,7 +152,7 @@ namespace UE::Online
 
 	TOnlineResult<FGetBlockedUsers> FSocialCloud::GetBlockedUsers(FGetBlockedUsers::Params&& Params) const
 	{
-		return Services.RunSync<FGetBlockedUsers>(FString::Printf("LocalAccountId=%s", *Services.Describe(Params.LocalAccountId)), [&]() -> TOnlineResult<FGetBlockedUsers>
+		return Services.RunSync<FGetBlockedUsers>(FOnlineCallParams::Deferred([Local = Services.LogId(Params.LocalAccountId)] { return FString::Printf("LocalAccountId=%s", *Local.ToString()); }), [&]() -> TOnlineResult<FGetBlockedUsers>
 		{
 			const uint64 LocalKey = Services.GetLocalUserKey(Params.LocalAccountId);
 			if (LocalKey == 0)
