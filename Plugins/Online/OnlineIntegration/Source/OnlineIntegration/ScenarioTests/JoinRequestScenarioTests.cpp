@@ -82,8 +82,7 @@ TEST_F(JoinRequestScenario, AnAcceptedInviteJoinsTheHostsSessionAndTravels)
 	ASSERT_NE(Sequence, nullptr);
 	EXPECT_TRUE(Log.Contains(LogCommonUserName, ELogVerbosity::Log, "Starting Session join after resolve"));
 	EXPECT_EQ(ClientTelemetry->Values, TArray<EOnlineSessionFeatureType>({EOnlineSessionFeatureType::OSFT_OnlineMultiplayer}));
-	// The decision is made: the session is held by the sequence, no longer by the root set.
-	USessionInformation* Session = ClientUser->GetGameSession() ? ClientUser->GetGameSession() : nullptr;
+	// The decision is made: the sequence holds the session, the root set no longer does.
 	EXPECT_EQ(ClientUser->NumPendingJoinDecisions(), 0);
 
 	Simulation.RunUntil([Sequence] { return Sequence->IsFinished(); }, 60);
@@ -92,7 +91,7 @@ TEST_F(JoinRequestScenario, AnAcceptedInviteJoinsTheHostsSessionAndTravels)
 	EXPECT_FALSE(Sequence->HasErrors());
 	EXPECT_TRUE(IsClientMember());
 	EXPECT_EQ(Client->GetGameInstance()->GetWorld()->GetNetMode(), NM_Client);
-	Session = ClientUser->GetGameSession();
+	const USessionInformation* Session = ClientUser->GetGameSession();
 	ASSERT_NE(Session, nullptr);
 	EXPECT_FALSE(Session->IsRooted());
 	EXPECT_TRUE(ClientEvents->JoinFailures.IsEmpty());

@@ -1,6 +1,7 @@
 #include "OnlineIntegrationTestSupport/JoinRequestTest.h"
 
 #include "CommonSessionSubsystem.h"
+#include "CommonUserSubsystem.h"
 #include "Engine/GameInstance.h"
 #include "Engine/World.h"
 #include "GameFramework/PlayerController.h"
@@ -17,6 +18,24 @@ using namespace UE::Online;
 
 IMPLEMENT_UCLASS(UTestCrossPlayUserSettings, "/Script/OnlineIntegrationTestSupport", CLASS_None)
 {
+}
+
+IMPLEMENT_UCLASS(UJoinTelemetryProbe, "/Script/OnlineIntegrationTestSupport", CLASS_None)
+{
+	Builder.Function("HandleTelemetry", &UJoinTelemetryProbe::HandleTelemetry);
+}
+
+void UJoinTelemetryProbe::Listen(UCommonUserSubsystem* Users)
+{
+	Users->mOnOnlineTelemetryUpdated.AddUFunction(this, FName("HandleTelemetry"));
+}
+
+void UJoinTelemetryProbe::HandleTelemetry(EOnlineSessionFeatureType FeatureType)
+{
+	if (OnTelemetry)
+	{
+		OnTelemetry(FeatureType);
+	}
 }
 
 namespace

@@ -2,9 +2,13 @@
 
 #include "GameFramework/GameUserSettings.h"
 #include "OnlineIntegrationTestSupport/SessionCreationTest.h"
+#include "OnlineIntegrationTypes.h"
+
+#include <functional>
 
 class APlayerController;
 class UCommonSessionSubsystem;
+class UCommonUserSubsystem;
 class UCommonUserEventRecorder;
 class ULocalUserInfoPrivate;
 class USessionJoiningSequence;
@@ -22,6 +26,18 @@ public:
 	}
 	bool bCrossPlayEnabled = true;
 	mutable int32 TimesAsked = 0;
+};
+
+// Runs a callback on each of the user subsystem's session-feature telemetry events (the invite
+// flow sends one right before it starts its joining sequence).
+class UJoinTelemetryProbe : public UObject
+{
+	DECLARE_UCLASS(UJoinTelemetryProbe, UObject)
+public:
+	// Bound by name to the subsystem's telemetry event.
+	void Listen(UCommonUserSubsystem* Users);
+	void HandleTelemetry(EOnlineSessionFeatureType FeatureType);
+	std::function<void(EOnlineSessionFeatureType)> OnTelemetry;
 };
 
 // Platform join requests between processes: a listen host hosting, through the creation sequence,
