@@ -95,7 +95,7 @@ namespace UE::Net
 		}
 		else if constexpr (std::is_same_v<FValue, TArray<uint8>>)
 		{
-			return FString::Printf("<%d bytes>", Value.Num());
+			return Value.Num() == 1 ? FString("<1 byte>") : FString::Printf("<%d bytes>", Value.Num());
 		}
 		else if constexpr (SummaryPrivate::TIsArray<FValue>::value)
 		{
