@@ -4,6 +4,7 @@
 #include "DemoEventPrinter.h"
 #include "DemoNetTrace.h"
 #include "OnlineFriend.h"
+#include "OnlineUserInfo.h"
 #include "OnlineUserPresence.h"
 #include "CommonSessionStatics.h"
 #include "CommonSessionSubsystem.h"
@@ -491,11 +492,16 @@ namespace
 			return;
 		}
 		std::printf("Coordinator on the host:\n");
-		auto NameOf = [](const UOnlineIntegrationControllerComponent* Component)
+		const ULocalUserInfo* HostUser = FirstUser(*Host.GetGameInstance());
+		const UOnlineUserInfo* HostOnlineUser = HostUser ? HostUser->GetOnlineUserInfo() : nullptr;
+		const UOnlineUserBackendLink* HostLink = HostOnlineUser ? HostOnlineUser->GetPrimaryBackendLink() : nullptr;
+		const UE::Online::FOnlineCloudAccount HostAccount = HostLink ? GCloudForDemo->FindAccount(HostLink->GetAccountId()) : UE::Online::FOnlineCloudAccount();
+		const FString HostName = FString::Printf("the host's own player (%s)", HostAccount.IsValid() ? *HostAccount.GetName() : "?");
+		auto NameOf = [&HostName](const UOnlineIntegrationControllerComponent* Component)
 		{
 			const UE::Online::FOnlineCloudAccount Account = Component ? GCloudForDemo->FindAccount(Component->GetPlatformAccountId()) : UE::Online::FOnlineCloudAccount();
 			// The host's own controller registers no platform account with itself.
-			return Account.IsValid() ? Account.GetName() : FString(Component ? "the host's own player" : "none");
+			return Account.IsValid() ? Account.GetName() : (Component ? HostName : FString("none"));
 		};
 		for (const TPair<FName, FPerBackendSessionMemberData>& Entry : Coordinator->GetPerBackendSessionMemberData())
 		{
@@ -508,7 +514,11 @@ namespace
 			FString Hosting;
 			if (Data.bHasNativeSession)
 			{
-				Hosting = FString::Printf("%s session (native), host of the native session %s", Data.bIsMainSessionBackend ? "main" : "host-made mirror", *NameOf(Data.Host.Get()));
+				Hosting = Data.bIsMainSessionBackend ? FString("main session (native)") : FString("mirror session the host made (native)");
+				if (Data.Host)
+				{
+					Hosting += FString::Printf(", host of the native session: %s", *NameOf(Data.Host.Get()));
+				}
 			}
 			else
 			{
