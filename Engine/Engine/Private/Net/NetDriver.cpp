@@ -250,7 +250,7 @@ void UNetDriver::TickDispatch()
 	{
 		while (Connection->bOpen && !bShutDown && Network->Receive(Connection->ConnectionId, bIsServer, Bytes))
 		{
-			HandleMessage(Connection, Bytes);
+			HandleMessage(*Network, Connection, Bytes);
 		}
 		if (!Connection->bOpen || bShutDown)
 		{
@@ -291,7 +291,7 @@ void UNetDriver::AcceptConnections()
 	}
 }
 
-void UNetDriver::HandleMessage(UNetConnection* Connection, const TArray<uint8>& Bytes)
+void UNetDriver::HandleMessage(FSimulatedNetwork& Network, UNetConnection* Connection, const TArray<uint8>& Bytes)
 {
 	FMemoryReader Reader(Bytes);
 	uint8 TypeByte = 0;
@@ -320,7 +320,7 @@ void UNetDriver::HandleMessage(UNetConnection* Connection, const TArray<uint8>& 
 		}
 		break;
 	case EMessage::Call:
-		HandleCall(Connection, Reader);
+		HandleCall(Network, Connection, Reader);
 		return;
 	case EMessage::Close:
 		HandleClose(Connection, Reader);
@@ -578,7 +578,7 @@ TArray<uint8> UNetDriver::MakeCallPacket(uint32 ActorId, FName ComponentName, FN
 	return Packet;
 }
 
-void UNetDriver::HandleCall(UNetConnection* Connection, FArchive& Ar)
+void UNetDriver::HandleCall(FSimulatedNetwork& Network, UNetConnection* Connection, FArchive& Ar)
 {
 	uint32 ActorId = 0;
 	FName ComponentName;
@@ -619,10 +619,9 @@ void UNetDriver::HandleCall(UNetConnection* Connection, FArchive& Ar)
 		UE_LOG(LogNet, Warning, "Dropped remote call %s on %s from %s: not a %s function", *FunctionName.ToString(), *Target->GetName(), *Connection->RemoteAddress, bIsServer ? "server" : "client");
 		return;
 	}
-	FSimulatedNetwork* Network = FSimulatedNetwork::GetCurrent();
-	if (UE::Net::IRemoteCallObserver* Observer = Network ? Network->GetRemoteCallObserver() : nullptr)
+	if (UE::Net::IRemoteCallObserver* Observer = Network.GetRemoteCallObserver())
 	{
-		TraceCall(*Observer, *Network, Connection, *Actor, ComponentName, *Function, Ar);
+		TraceCall(*Observer, Network, Connection, *Actor, ComponentName, *Function, Ar);
 	}
 	// The rest of the packet is the arguments.
 	if (!Function->NetInvoker(Target, Ar))

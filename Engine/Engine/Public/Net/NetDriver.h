@@ -71,11 +71,11 @@ public:
 
 private:
 	friend class UNetConnection;
-	void HandleMessage(UNetConnection* Connection, const TArray<uint8>& Bytes);
+	void HandleMessage(FSimulatedNetwork& Network, UNetConnection* Connection, const TArray<uint8>& Bytes);
 	void HandleLogin(UNetConnection* Connection, FArchive& Ar);
 	void HandleSpawnController(FArchive& Ar);
 	void HandleAddComponents(FArchive& Ar);
-	void HandleCall(UNetConnection* Connection, FArchive& Ar);
+	void HandleCall(FSimulatedNetwork& Network, UNetConnection* Connection, FArchive& Ar);
 	void TraceCall(UE::Net::IRemoteCallObserver& Observer, FSimulatedNetwork& Network, const UNetConnection* Connection, const AActor& Actor, FName ComponentName,
 		const FReflectedFunction& Function, FArchive& Ar) const;
 	void HandleClose(UNetConnection* Connection, FArchive& Ar);
