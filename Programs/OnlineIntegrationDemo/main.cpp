@@ -661,12 +661,15 @@ namespace
 		}
 		std::printf("Starting process %s from %s\n", Name, *GameDir);
 		FGameProcess& Client = Simulation.AddProcess(Params);
-		Watch(Client);
-		FProcessScope Scope(Client.GetContext());
-		if (UGameInstance* GameInstance = Client.GetGameInstance())
 		{
-			RunSignIn(Simulation, Cloud, *GameInstance, SequenceName, 0);
+			FProcessScope Scope(Client.GetContext());
+			if (UGameInstance* GameInstance = Client.GetGameInstance())
+			{
+				RunSignIn(Simulation, Cloud, *GameInstance, SequenceName, 0);
+			}
 		}
+		// From here on (the sign-in prints its own).
+		Watch(Client);
 		return Client;
 	}
 
@@ -804,7 +807,7 @@ namespace
 		}
 		std::printf("%s's %s accepts an invite to %s in the platform's interface\n", *Client.GetName(), Account, *MainId);
 		Cloud.RaiseUISessionJoinRequested(FName("Epic"), FString(Account), SessionKey, Client.GetName());
-		const bool bEnded = RunUntil(Simulation, [&] { return IsConnected(Client) || (Printer && Printer->GetNumJoinFailures() > FailuresBefore); }, 60);
+		const bool bEnded = RunUntil(Simulation, [&] { return IsConnected(Client) || (Printer && Printer->GetNumJoinFailures() > FailuresBefore); }, 120);
 		Simulation.RunFrames(5);
 		if (IsConnected(Client))
 		{
