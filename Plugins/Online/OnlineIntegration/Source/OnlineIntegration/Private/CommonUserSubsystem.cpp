@@ -150,6 +150,16 @@ void UCommonUserSubsystem::Deinitialize()
 			Pair.Value->SetValue(ECommonUserPrivilegeResult::PlatformFailure);
 		}
 	}
+	// An extension's answer may never come now: its waiters get nobody.
+	TMap<FAccountId, TArray<TPromise<UOnlineUserInfo*>>> UnansweredResolves = std::move(PendingOnlineUserResolves);
+	PendingOnlineUserResolves.Empty();
+	for (auto& Pair : UnansweredResolves)
+	{
+		for (TPromise<UOnlineUserInfo*>& Promise : Pair.Value)
+		{
+			Promise.SetValue(nullptr);
+		}
+	}
 }
 
 // Local users ---------------------------------------------------------------------------------

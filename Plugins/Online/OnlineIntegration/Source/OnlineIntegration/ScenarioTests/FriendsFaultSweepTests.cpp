@@ -50,9 +50,7 @@ namespace
 			}
 		}));
 		UCommonUserSubsystem* Users = Host.Users();
-		UOnlineAsyncOperation* Sequence = Users->CreateAuthenticationSequence(FPlatformUserId::CreateFromInternalId(0), FName("SignIn"), false);
-		Run.Track(Sequence);
-		Users->EnqueueAuthenticationSequence(Sequence);
+		Run.SignIn(Users, FName("SignIn"));
 	}
 
 	void CheckFriends(FOnlineSweepRun& Run)
@@ -85,19 +83,7 @@ TEST(FriendsFaultSweep, EveryFriendsCallFailingOrLateLeavesNothingBehind)
 		FriendsRoad(Run);
 	}};
 	Road.CheckPlainRun = &CheckFriends;
-	FOnlineSweepStats Stats;
-	const TArray<FString> Problems = SweepOnlineCalls(Road, &Stats);
+	const FOnlineSweepStats Stats = ExpectSweepLeavesNothingBehind(Road);
 	// The login, the friends and blocked queries, user info, avatars and presence at least.
 	EXPECT_GE(Stats.CallSites, 5);
-	FString Report;
-	for (const FString& Problem : Problems)
-	{
-		Report += Problem + "\n";
-	}
-	EXPECT_TRUE(Problems.IsEmpty()) << *Report;
-	std::printf("%d call sites, %d runs, %d not applicable\n", Stats.CallSites, Stats.Runs, Stats.NotApplicable);
-	for (const FOnlineSweepCallSite& Site : Stats.Sites)
-	{
-		std::printf("  %s\n", *Site.Describe());
-	}
 }

@@ -293,23 +293,14 @@ namespace
 
 	UOnlineAsyncOperation* StartSignIn(FOnlineSweepRun& Run, FTestProcess& Process, const std::shared_ptr<FMirrorRoadState>& State, bool bHost)
 	{
-		UCommonUserSubsystem* Users = Process.Users();
-		UOnlineAsyncOperation* Sequence = Users->CreateAuthenticationSequence(FPlatformUserId::CreateFromInternalId(0), FName("SignIn"), false);
-		Run.Track(Sequence);
-		if (!Sequence)
-		{
-			return nullptr;
-		}
-		Sequence->AddOperationFinishedDelegate(FOnOnlineAsyncOperationFinishedDelegate::CreateLambda([&Run, State, bHost](UOnlineAsyncOperation*)
+		return Run.SignIn(Process.Users(), FName("SignIn"), [&Run, State, bHost]()
 		{
 			++State->SignInsEnded;
 			if (bHost)
 			{
 				HostTheSession(Run, State);
 			}
-		}));
-		Users->EnqueueAuthenticationSequence(Sequence);
-		return Sequence;
+		});
 	}
 
 	void MirrorRoad(FOnlineSweepRun& Run)
@@ -393,20 +384,11 @@ TEST(MirrorSessionFaultSweep, EveryCallFailingOrLateLeavesNothingBehind)
 	FOnlineSweepRoad Road{"mirror session", &MirrorRoad};
 	Road.CheckPlainRun = &CheckFlow;
 	Road.MaxFrames = 300;
-	FOnlineSweepStats Stats;
-	const TArray<FString> Problems = SweepOnlineCalls(Road, &Stats);
-	FString Report;
-	for (const FString& Problem : Problems)
-	{
-		Report += Problem + "\n";
-	}
-	EXPECT_TRUE(Problems.IsEmpty()) << *Report;
+	const FOnlineSweepStats Stats = ExpectSweepLeavesNothingBehind(Road);
 	bool bSweptMemberCalls = false;
 	for (const FOnlineSweepCallSite& Site : Stats.Sites)
 	{
 		bSweptMemberCalls |= Site.Process == "A" && Site.Call == FName("RemoveSessionMember");
-		std::printf("  %s\n", *Site.Describe());
 	}
 	EXPECT_TRUE(bSweptMemberCalls);
-	std::printf("  %d sites, %d runs, %d not applicable\n", Stats.CallSites, Stats.Runs, Stats.NotApplicable);
 }

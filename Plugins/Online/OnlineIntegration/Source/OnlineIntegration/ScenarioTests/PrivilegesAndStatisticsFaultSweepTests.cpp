@@ -78,8 +78,6 @@ namespace
 		Tracked.SessionDefinition = Definition;
 		Tracked.PrivilegeObserver = Observer;
 
-		UOnlineAsyncOperation* Sequence = Users->CreateAuthenticationSequence(Params.PlatformUser, FName("SignIn"), false);
-		Run.Track(Sequence);
 		TWeakObjectPtr<UGameInstance> WeakGame(Host.GetGameInstance());
 		auto bWon = std::make_shared<bool>(false);
 		User->AddOnLoginStateChangeDelegate(FOnLocalUserLoginStateChange::FDelegate::CreateLambda([WeakGame, Win, bWon](ULocalUserInfo* SignedIn, const TSharedRef<FAccountInfo>&, UOnlineIntegrationBackend*)
@@ -105,7 +103,7 @@ namespace
 			Event.Payload = FVariant(static_cast<int32>(1));
 			Events->DispatchGameplayEvent(Event);
 		}));
-		Users->EnqueueAuthenticationSequence(Sequence);
+		Run.SignIn(Users, FName("SignIn"));
 	}
 
 	void CheckPrivilegesAndStatistics(FOnlineSweepRun& Run)
@@ -147,8 +145,7 @@ TEST(PrivilegesAndStatisticsFaultSweep, EveryCallFailingOrLateLeavesNothingBehin
 {
 	FOnlineSweepRoad Road{"privileges and statistics", &PrivilegesAndStatisticsRoad};
 	Road.CheckPlainRun = &CheckPrivilegesAndStatistics;
-	FOnlineSweepStats Stats;
-	const TArray<FString> Problems = SweepOnlineCalls(Road, &Stats);
+	const FOnlineSweepStats Stats = ExpectSweepLeavesNothingBehind(Road);
 	// Both logins, the privilege queries, the stat updates and the aggregated stat's query.
 	TArray<FName> Calls;
 	for (const FOnlineSweepCallSite& Site : Stats.Sites)
@@ -158,16 +155,5 @@ TEST(PrivilegesAndStatisticsFaultSweep, EveryCallFailingOrLateLeavesNothingBehin
 	for (const char* Call : {"QueryUserPrivilege", "UpdateStats", "QueryStats"})
 	{
 		EXPECT_TRUE(Calls.Contains(FName(Call))) << Call;
-	}
-	FString Report;
-	for (const FString& Problem : Problems)
-	{
-		Report += Problem + "\n";
-	}
-	EXPECT_TRUE(Problems.IsEmpty()) << *Report;
-	std::printf("%d call sites, %d runs, %d not applicable\n", Stats.CallSites, Stats.Runs, Stats.NotApplicable);
-	for (const FOnlineSweepCallSite& Site : Stats.Sites)
-	{
-		std::printf("  %s\n", *Site.Describe());
 	}
 }

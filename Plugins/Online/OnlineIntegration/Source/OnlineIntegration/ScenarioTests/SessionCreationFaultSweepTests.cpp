@@ -50,9 +50,7 @@ namespace
 			Run.GetCloud().AddAccount(Provider, "host").DisplayName("host").Credential("Developer").PlatformUser(0);
 		}
 		UCommonUserSubsystem* Users = Run.StartProcess("Host", Backends, SignInSequence).Users();
-		UOnlineAsyncOperation* SignIn = Users->CreateAuthenticationSequence(FPlatformUserId::CreateFromInternalId(0), FName("SignIn"), false);
-		Run.Track(SignIn);
-		SignIn->AddOperationFinishedDelegate(FOnOnlineAsyncOperationFinishedDelegate::CreateLambda([&Run](UOnlineAsyncOperation*)
+		Run.SignIn(Users, FName("SignIn"), [&Run]()
 		{
 			FTestProcess* Host = Run.FindProcess("Host");
 			if (!Host)
@@ -69,8 +67,7 @@ namespace
 			{
 				Creation->Start();
 			}
-		}));
-		Users->EnqueueAuthenticationSequence(SignIn);
+		});
 	}
 
 	// Both sessions exist, the host's information holds them and the host is on the map.
@@ -98,18 +95,7 @@ TEST(SessionCreationFaultSweep, EveryCallFailingOrLateEndsTheCreationOnce)
 {
 	FOnlineSweepRoad Road{"session creation", &CreationRoad};
 	Road.CheckPlainRun = &CheckHosted;
-	FOnlineSweepStats Stats;
-	const TArray<FString> Problems = SweepOnlineCalls(Road, &Stats);
+	const FOnlineSweepStats Stats = ExpectSweepLeavesNothingBehind(Road);
 	// The sign-in's calls, then the leaves, both creations and both metadata updates at least.
 	EXPECT_GE(Stats.CallSites, 6);
-	FString Report;
-	for (const FString& Problem : Problems)
-	{
-		Report += Problem + "\n";
-	}
-	EXPECT_TRUE(Problems.IsEmpty()) << *Report;
-	for (const FOnlineSweepCallSite& Site : Stats.Sites)
-	{
-		std::printf("  %s\n", *Site.Describe());
-	}
 }

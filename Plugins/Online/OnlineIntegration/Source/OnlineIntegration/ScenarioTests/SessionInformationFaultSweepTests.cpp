@@ -67,11 +67,9 @@ namespace
 		Run.GetCloud().AddAccount("Epic", "host").DisplayName("host").Credential("Developer").PlatformUser(0);
 		Run.GetCloud().AddAccount("Epic", "guest").DisplayName("guest");
 		UCommonUserSubsystem* Users = Run.StartProcess("Host", Backends, SignInSequence).Users();
-		UOnlineAsyncOperation* Sequence = Users->CreateAuthenticationSequence(FPlatformUserId::CreateFromInternalId(0), FName("SignIn"), false);
-		Run.Track(Sequence);
 		// The services know the player signed in once the sequence ends; the local user's link
 		// hears of it a moment later.
-		Sequence->AddOperationFinishedDelegate(FOnOnlineAsyncOperationFinishedDelegate::CreateLambda([&Run](UOnlineAsyncOperation*)
+		Run.SignIn(Users, FName("SignIn"), [&Run]()
 		{
 			FTestProcess* Host = Run.FindProcess("Host");
 			const ISessionsPtr Sessions = Host ? EpicSessions(*Host) : nullptr;
@@ -92,8 +90,7 @@ namespace
 					AdoptTheSession(Run);
 				}
 			});
-		}));
-		Users->EnqueueAuthenticationSequence(Sequence);
+		});
 	}
 
 	// The host's information has the host and the guest, the guest registered with the session,
@@ -126,19 +123,8 @@ TEST(SessionInformationFaultSweep, EveryCallFailingOrLateLeavesNothingBehind)
 {
 	FOnlineSweepRoad Road{"session information", &SessionInformationRoad};
 	Road.CheckPlainRun = &CheckAdopted;
-	FOnlineSweepStats Stats;
-	const TArray<FString> Problems = SweepOnlineCalls(Road, &Stats);
+	const FOnlineSweepStats Stats = ExpectSweepLeavesNothingBehind(Road);
 	// The sign-in's calls, then the creation, the guest's user info, its registration and the
 	// refresh's search at least.
 	EXPECT_GE(Stats.CallSites, 6);
-	FString Report;
-	for (const FString& Problem : Problems)
-	{
-		Report += Problem + "\n";
-	}
-	EXPECT_TRUE(Problems.IsEmpty()) << *Report;
-	for (const FOnlineSweepCallSite& Site : Stats.Sites)
-	{
-		std::printf("  %s\n", *Site.Describe());
-	}
 }

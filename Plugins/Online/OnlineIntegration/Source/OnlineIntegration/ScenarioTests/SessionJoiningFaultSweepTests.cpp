@@ -89,9 +89,7 @@ namespace
 		LatestRun = State;
 
 		UCommonUserSubsystem* HostUsers = Run.StartProcess("Host", HostBackends, SignInBoth).Users();
-		UOnlineAsyncOperation* HostSignIn = HostUsers->CreateAuthenticationSequence(FPlatformUserId::CreateFromInternalId(0), FName("SignIn"), false);
-		Run.Track(HostSignIn);
-		HostSignIn->AddOperationFinishedDelegate(FOnOnlineAsyncOperationFinishedDelegate::CreateLambda([&Run, State](UOnlineAsyncOperation*)
+		Run.SignIn(HostUsers, FName("SignIn"), [&Run, State]()
 		{
 			FTestProcess* Host = Run.FindProcess("Host");
 			if (!Host)
@@ -123,18 +121,14 @@ namespace
 				}
 			}));
 			Creation->Start();
-		}));
-		HostUsers->EnqueueAuthenticationSequence(HostSignIn);
+		});
 
 		UCommonUserSubsystem* ClientUsers = Run.StartProcess("Client", FBackendConfig::ForProviders({"Epic", "Steam"}), SignInBoth).Users();
-		UOnlineAsyncOperation* ClientSignIn = ClientUsers->CreateAuthenticationSequence(FPlatformUserId::CreateFromInternalId(0), FName("SignIn"), false);
-		Run.Track(ClientSignIn);
-		ClientSignIn->AddOperationFinishedDelegate(FOnOnlineAsyncOperationFinishedDelegate::CreateLambda([&Run, State](UOnlineAsyncOperation*)
+		Run.SignIn(ClientUsers, FName("SignIn"), [&Run, State]()
 		{
 			State->bClientSignedIn = true;
 			JoinWhenReady(Run, State);
-		}));
-		ClientUsers->EnqueueAuthenticationSequence(ClientSignIn);
+		});
 	}
 
 	void CheckJoined(FOnlineSweepRun& Run)
@@ -155,17 +149,6 @@ TEST(SessionJoiningFaultSweep, EveryCallFailingOrLateEndsTheJoinOnce)
 {
 	FOnlineSweepRoad Road{"session joining", &JoinRoad};
 	Road.CheckPlainRun = &CheckJoined;
-	FOnlineSweepStats Stats;
-	const TArray<FString> Problems = SweepOnlineCalls(Road, &Stats);
+	const FOnlineSweepStats Stats = ExpectSweepLeavesNothingBehind(Road);
 	EXPECT_GE(Stats.CallSites, 10);
-	FString Report;
-	for (const FString& Problem : Problems)
-	{
-		Report += Problem + "\n";
-	}
-	EXPECT_TRUE(Problems.IsEmpty()) << *Report;
-	for (const FOnlineSweepCallSite& Site : Stats.Sites)
-	{
-		std::printf("  %s\n", *Site.Describe());
-	}
 }

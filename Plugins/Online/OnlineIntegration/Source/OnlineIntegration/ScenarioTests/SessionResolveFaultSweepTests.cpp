@@ -82,9 +82,7 @@ namespace
 		const std::shared_ptr<FResolveRoadState> State = std::make_shared<FResolveRoadState>();
 
 		UCommonUserSubsystem* HostUsers = Run.StartProcess("Host", Backends, SignInBoth).Users();
-		UOnlineAsyncOperation* HostSignIn = HostUsers->CreateAuthenticationSequence(FPlatformUserId::CreateFromInternalId(0), FName("SignIn"), false);
-		Run.Track(HostSignIn);
-		HostSignIn->AddOperationFinishedDelegate(FOnOnlineAsyncOperationFinishedDelegate::CreateLambda([&Run, State](UOnlineAsyncOperation*)
+		Run.SignIn(HostUsers, FName("SignIn"), [&Run, State]()
 		{
 			FTestProcess* Host = Run.FindProcess("Host");
 			const ISessionsPtr Steam = Host ? SessionsOf(*Host, "Steam") : nullptr;
@@ -127,18 +125,14 @@ namespace
 					}
 				});
 			});
-		}));
-		HostUsers->EnqueueAuthenticationSequence(HostSignIn);
+		});
 
 		UCommonUserSubsystem* ClientUsers = Run.StartProcess("Client", Backends, SignInBoth).Users();
-		UOnlineAsyncOperation* ClientSignIn = ClientUsers->CreateAuthenticationSequence(FPlatformUserId::CreateFromInternalId(0), FName("SignIn"), false);
-		Run.Track(ClientSignIn);
-		ClientSignIn->AddOperationFinishedDelegate(FOnOnlineAsyncOperationFinishedDelegate::CreateLambda([&Run, State](UOnlineAsyncOperation*)
+		Run.SignIn(ClientUsers, FName("SignIn"), [&Run, State]()
 		{
 			State->bClientSignedIn = true;
 			ResolveWhenReady(Run, State);
-		}));
-		ClientUsers->EnqueueAuthenticationSequence(ClientSignIn);
+		});
 
 		LatestRun = State;
 	}
@@ -162,19 +156,11 @@ TEST(SessionResolveFaultSweep, EveryCallFailingOrLateLeavesNothingBehind)
 {
 	FOnlineSweepRoad Road{"session resolve", &ResolveRoad};
 	Road.CheckPlainRun = &CheckResolved;
-	FOnlineSweepStats Stats;
-	const TArray<FString> Problems = SweepOnlineCalls(Road, &Stats);
-	FString Report;
-	for (const FString& Problem : Problems)
-	{
-		Report += Problem + "\n";
-	}
-	EXPECT_TRUE(Problems.IsEmpty()) << *Report;
+	const FOnlineSweepStats Stats = ExpectSweepLeavesNothingBehind(Road);
 	bool bSweptClientSearches = false;
 	for (const FOnlineSweepCallSite& Site : Stats.Sites)
 	{
 		bSweptClientSearches |= Site.Process == "Client" && Site.Call == FName("FindSessions");
-		std::printf("  %s\n", *Site.Describe());
 	}
 	EXPECT_TRUE(bSweptClientSearches);
 }

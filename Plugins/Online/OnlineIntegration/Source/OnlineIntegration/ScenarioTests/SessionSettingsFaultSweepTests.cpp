@@ -86,9 +86,7 @@ namespace
 		Backends.AddProvidersTo(Run.GetCloud());
 		Run.GetCloud().AddAccount("Epic", "host").DisplayName("host").Credential("Developer").PlatformUser(0);
 		UCommonUserSubsystem* Users = Run.StartProcess("Host", Backends, SignInSequence).Users();
-		UOnlineAsyncOperation* Sequence = Users->CreateAuthenticationSequence(FPlatformUserId::CreateFromInternalId(0), FName("SignIn"), false);
-		Run.Track(Sequence);
-		Sequence->AddOperationFinishedDelegate(FOnOnlineAsyncOperationFinishedDelegate::CreateLambda([&Run](UOnlineAsyncOperation*)
+		Run.SignIn(Users, FName("SignIn"), [&Run]()
 		{
 			FTestProcess* Host = Run.FindProcess("Host");
 			const ISessionsPtr Sessions = Host ? EpicSessions(*Host) : nullptr;
@@ -108,8 +106,7 @@ namespace
 					ChangeTheSession(Run);
 				}
 			});
-		}));
-		Users->EnqueueAuthenticationSequence(Sequence);
+		});
 	}
 
 	// The changes reached the session and came back to the information; presence carries the
@@ -146,14 +143,7 @@ TEST(SessionSettingsFaultSweep, EveryCallFailingOrLateLeavesNothingBehind)
 {
 	FOnlineSweepRoad Road{"session settings", &SessionSettingsRoad};
 	Road.CheckPlainRun = &CheckChanged;
-	FOnlineSweepStats Stats;
-	const TArray<FString> Problems = SweepOnlineCalls(Road, &Stats);
+	const FOnlineSweepStats Stats = ExpectSweepLeavesNothingBehind(Road);
 	// The sign-in's calls, the creation, the settings updates and the presence writes at least.
 	EXPECT_GE(Stats.CallSites, 5);
-	FString Report;
-	for (const FString& Problem : Problems)
-	{
-		Report += Problem + "\n";
-	}
-	EXPECT_TRUE(Problems.IsEmpty()) << *Report;
 }

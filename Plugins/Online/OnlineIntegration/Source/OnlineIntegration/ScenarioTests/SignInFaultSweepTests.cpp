@@ -38,9 +38,7 @@ namespace
 		UCommonUserSubsystem* Users = Run.StartProcess("Host", Backends, SignInSequence).Users();
 		for (int32 PlatformUser = 0; PlatformUser < 2; ++PlatformUser)
 		{
-			UOnlineAsyncOperation* Sequence = Users->CreateAuthenticationSequence(FPlatformUserId::CreateFromInternalId(PlatformUser), FName("SignIn"), false);
-			Run.Track(Sequence);
-			Users->EnqueueAuthenticationSequence(Sequence);
+			Run.SignIn(Users, FName("SignIn"), {}, PlatformUser);
 		}
 	}
 
@@ -71,19 +69,7 @@ TEST(SignInFaultSweep, EveryCallFailingOrLateLeavesNothingBehind)
 {
 	FOnlineSweepRoad Road{"sign-in", &SignInRoad};
 	Road.CheckPlainRun = &CheckSignedIn;
-	FOnlineSweepStats Stats;
-	const TArray<FString> Problems = SweepOnlineCalls(Road, &Stats);
+	const FOnlineSweepStats Stats = ExpectSweepLeavesNothingBehind(Road);
 	// Both backends' logins, the token, user info and avatars, the title file at least.
 	EXPECT_GE(Stats.CallSites, 10);
-	FString Report;
-	for (const FString& Problem : Problems)
-	{
-		Report += Problem + "\n";
-	}
-	EXPECT_TRUE(Problems.IsEmpty()) << *Report;
-	std::printf("%d call sites, %d runs, %d not applicable\n", Stats.CallSites, Stats.Runs, Stats.NotApplicable);
-	for (const FOnlineSweepCallSite& Site : Stats.Sites)
-	{
-		std::printf("  %s\n", *Site.Describe());
-	}
 }

@@ -146,6 +146,23 @@ TEST_F(CommonUserSubsystemRegistry, WithoutAnAnswerANewOnlineUserHoldsTheLink)
 	EXPECT_EQ(Silent->TimesAsked, 1);
 }
 
+TEST_F(CommonUserSubsystemRegistry, AResolveAnExtensionNeverAnswersEndsWithNobodyAtShutdown)
+{
+	UTestRegistryExtension* Extension = AddExtension();
+	TPromise<UOnlineUserInfo*> NeverAnswered;
+	Extension->Answer = [&](UOnlineUserBackendLink*) { return NeverAnswered.GetFuture(); };
+	TFuture<UOnlineUserInfo*> Waiting = Users()->ResolveOnlineUser(User, AccountId("Epic", "bob"));
+	ASSERT_FALSE(Waiting.IsReady());
+
+	const int64 BrokenBefore = FPromiseDiagnostics::GetBrokenPromiseCount();
+	StopProcess(Host());
+	ASSERT_TRUE(Waiting.IsReady());
+	EXPECT_EQ(Waiting.Get(), nullptr);
+	EXPECT_EQ(FPromiseDiagnostics::GetBrokenPromiseCount(), BrokenBefore);
+	// The late answer finds nobody waiting.
+	NeverAnswered.SetValue(nullptr);
+}
+
 TEST_F(CommonUserSubsystemRegistry, FirstExtensionThatAnswersDecidesForEveryWaiter)
 {
 	UTestRegistryExtension* Silent = AddExtension();

@@ -1,9 +1,16 @@
 #include "OnlineIntegrationTestSupport/OnlineFaultSweep.h"
 
+#include "GameFramework/GameUserSettings.h"
+
 #include "Async/Future.h"
+#include "CommonUserSubsystem.h"
 #include "Engine/Engine.h"
 #include "OnlineAsyncOperation.h"
 #include "UObject/UObjectGlobals.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
 
 using namespace UE::Online;
 
@@ -88,6 +95,9 @@ FTestProcess& FOnlineSweepRun::StartProcess(const FString& Name, const FBackendC
 	Processes.push_back(std::make_unique<FTestProcess>(Process, GetSimulation(), EnteredScope));
 	FTestProcess& Handle = *Processes.back();
 	Handle.Enter();
+	// The engine's user-settings object is made on first use and lives with the process: made
+	// now, it counts as the engine's own.
+	UGameUserSettings::GetGameUserSettings();
 	ProcessRecords.Add({Process.GetName(), GetRootedObjects()});
 	return Handle;
 }
@@ -102,6 +112,25 @@ FTestProcess* FOnlineSweepRun::FindProcess(const FString& Name) const
 		}
 	}
 	return nullptr;
+}
+
+UOnlineAsyncOperation* FOnlineSweepRun::SignIn(UCommonUserSubsystem* Users, FName SequenceName, std::function<void()> OnFinished, int32 PlatformUser)
+{
+	UOnlineAsyncOperation* Sequence = Users ? Users->CreateAuthenticationSequence(FPlatformUserId::CreateFromInternalId(PlatformUser), SequenceName, false) : nullptr;
+	Track(Sequence);
+	if (!Sequence)
+	{
+		return nullptr;
+	}
+	if (OnFinished)
+	{
+		Sequence->AddOperationFinishedDelegate(FOnOnlineAsyncOperationFinishedDelegate::CreateLambda([OnFinished = std::move(OnFinished)](UOnlineAsyncOperation*)
+		{
+			OnFinished();
+		}));
+	}
+	Users->EnqueueAuthenticationSequence(Sequence);
+	return Sequence;
 }
 
 void FOnlineSweepRun::Track(UOnlineAsyncOperation* Operation)
@@ -388,4 +417,22 @@ TArray<FString> SweepOnlineCalls(const FOnlineSweepRoad& Road, FOnlineSweepStats
 		*OutStats = Stats;
 	}
 	return Problems;
+}
+
+FOnlineSweepStats ExpectSweepLeavesNothingBehind(const FOnlineSweepRoad& Road)
+{
+	FOnlineSweepStats Stats;
+	const TArray<FString> Problems = SweepOnlineCalls(Road, &Stats);
+	FString Report;
+	for (const FString& Problem : Problems)
+	{
+		Report += Problem + "\n";
+	}
+	EXPECT_TRUE(Problems.IsEmpty()) << *Report;
+	std::printf("  %s: %d call sites, %d runs, %d not applicable\n", Road.Name, Stats.CallSites, Stats.Runs, Stats.NotApplicable);
+	for (const FOnlineSweepCallSite& Site : Stats.Sites)
+	{
+		std::printf("  %s\n", *Site.Describe());
+	}
+	return Stats;
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class UCommonUserSubsystem;
 class UOnlineAsyncOperation;
 
 // A sweep of faults over the online calls of a flow ("road"): the road runs once as it is, the
@@ -89,6 +90,10 @@ public:
 	FTestProcess* FindProcess(const FString& Name) const;
 	// An operation that must finish (or be cancelled) once; null is a road's fault and reported.
 	void Track(UOnlineAsyncOperation* Operation);
+	// Enqueues the authentication sequence SequenceName for a platform user of those users and
+	// tracks it; OnFinished (optional) runs when it ends. Answers the sequence (null when none
+	// could be made, which the run reports).
+	UOnlineAsyncOperation* SignIn(UCommonUserSubsystem* Users, FName SequenceName, std::function<void()> OnFinished = {}, int32 PlatformUser = 0);
 	// The run is not at rest while this answers true: for a road whose flow goes on by the frame
 	// (players arriving and leaving on a timeline) with quiet stretches between its calls.
 	void KeepBusyWhile(std::function<bool()> Predicate) { Busy = std::move(Predicate); }
@@ -160,3 +165,7 @@ struct FOnlineSweepStats
 // line naming the road, the site and the mode. The console stays quiet meanwhile: faults make
 // the module log errors by design.
 TArray<FString> SweepOnlineCalls(const FOnlineSweepRoad& Road, FOnlineSweepStats* OutStats = nullptr);
+
+// Sweeps the road, fails the running test with every problem found and prints the sites swept;
+// answers the stats for the road's own checks of what was swept.
+FOnlineSweepStats ExpectSweepLeavesNothingBehind(const FOnlineSweepRoad& Road);
