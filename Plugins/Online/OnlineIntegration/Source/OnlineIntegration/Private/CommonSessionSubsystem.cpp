@@ -19,6 +19,7 @@
 #include "OnlineIntegrationStatePrivate.h"
 #include "OnlineIntegrationSubsystem.h"
 #include "OnlineIntegrationTypes.h"
+#include "OnlineSessionCoordinatorSubsystem.h"
 #include "OnlineUserBackendLink.h"
 #include "OnlineUserInfo.h"
 #include "SessionDefinition.h"
@@ -28,6 +29,7 @@
 #include "SessionBackendLinkRegistry.h"
 #include "SessionFindQueues.h"
 #include "SessionInformationPrivate.h"
+#include "Sessions/GameSessionDeparture.h"
 #include "SessionCreationSequence.h"
 #include "SessionJoiningSequence.h"
 #include "GameFramework/PlayerController.h"
@@ -162,7 +164,8 @@ TFuture<TOnlineResult<FLeaveSession>> UCommonSessionSubsystem::DestroySession(UL
 		Promise->SetValue(FLeaveResult(Errors::NotConfigured()));
 		return Future;
 	}
-	if (Sessions->GetSessionByName(FGetSessionByName::Params{SessionName}).IsError())
+	const TOnlineResult<FGetSessionByName> Named = Sessions->GetSessionByName(FGetSessionByName::Params{SessionName});
+	if (Named.IsError())
 	{
 		Promise->SetValue(FLeaveResult(FLeaveSession::Result{}));
 		return Future;
@@ -170,10 +173,15 @@ TFuture<TOnlineResult<FLeaveSession>> UCommonSessionSubsystem::DestroySession(UL
 
 	const UOnlineUserBackendLink* Link = IsValid(User) ? User->GetUserBackend(Backend) : nullptr;
 	const FAccountId AccountId = Link ? Link->GetAccountId() : FAccountId();
+	// An owner's leave ends the session for everyone; the mirror sessions of the world's game
+	// session must end with it.
+	const FOnlineSessionId EndedSessionId = AccountId.IsValid() && Named.GetOkValue().Session->GetOwnerAccountId() == AccountId ? Named.GetOkValue().Session->GetSessionId() : FOnlineSessionId();
+	const TWeakObjectPtr<UCommonSessionSubsystem> WeakThis(this);
+	const TWeakObjectPtr<UOnlineIntegrationBackend> WeakBackend(Backend);
 	// The continuation holds the interface weakly: an operation the services never complete must
 	// not keep them alive.
 	const std::weak_ptr<ISessions> WeakSessions = Sessions;
-	Sessions->RemoveSessionMember(FRemoveSessionMember::Params{AccountId, SessionName}).OnComplete([WeakSessions, AccountId, SessionName, Promise](const TOnlineResult<FRemoveSessionMember>&)
+	Sessions->RemoveSessionMember(FRemoveSessionMember::Params{AccountId, SessionName}).OnComplete([WeakSessions, AccountId, SessionName, Promise, EndedSessionId, WeakThis, WeakBackend](const TOnlineResult<FRemoveSessionMember>&)
 	{
 		const std::shared_ptr<ISessions> Sessions = WeakSessions.lock();
 		if (!Sessions)
@@ -181,8 +189,19 @@ TFuture<TOnlineResult<FLeaveSession>> UCommonSessionSubsystem::DestroySession(UL
 			Promise->SetValue(FLeaveResult(Errors::MissingInterface()));
 			return;
 		}
-		Sessions->LeaveSession(FLeaveSession::Params{AccountId, SessionName, true}).OnComplete([Promise](const FLeaveResult& Result)
+		Sessions->LeaveSession(FLeaveSession::Params{AccountId, SessionName, true}).OnComplete([Promise, EndedSessionId, WeakThis, WeakBackend](const FLeaveResult& Result)
 		{
+			const UCommonSessionSubsystem* This = WeakThis.Get();
+			if (Result.IsOk() && EndedSessionId.IsValid() && This)
+			{
+				const UGameInstance* GameInstance = This->GetGameInstance();
+				UWorld* World = GameInstance ? GameInstance->GetWorld() : nullptr;
+				UOnlineSessionCoordinatorSubsystem* Coordinator = World ? World->GetSubsystem<UOnlineSessionCoordinatorSubsystem>() : nullptr;
+				if (IsValid(Coordinator))
+				{
+					Coordinator->HandleSessionEnded(WeakBackend.Get(), EndedSessionId);
+				}
+			}
 			Promise->SetValue(Result);
 		});
 	});
@@ -206,6 +225,8 @@ void UCommonSessionSubsystem::TravelLocalSessionFailure(UWorld* World, ETravelFa
 
 void UCommonSessionSubsystem::HandlePostLoadMap(UWorld* World)
 {
+	// A player who travelled away from its host is no longer in the host's session.
+	UE::OnlineIntegration::LeaveGameSessionsLeftBehind(*this, World);
 }
 
 void UCommonSessionSubsystem::UpdatePresence() const
