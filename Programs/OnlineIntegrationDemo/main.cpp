@@ -1,5 +1,11 @@
 #include "ChimewellSubsystem.h"
 #include "CommonSessionCreationSettings.h"
+#include "CustomOnlineSessionSetting.h"
+#include "DemoEventPrinter.h"
+#include "DemoNetTrace.h"
+#include "OnlineFriend.h"
+#include "OnlineUserInfo.h"
+#include "OnlineUserPresence.h"
 #include "CommonSessionStatics.h"
 #include "CommonSessionSubsystem.h"
 #include "Engine/World.h"
@@ -359,19 +365,73 @@ namespace
 
 	const FString TimestampKey = UE::OnlineIntegration::SessionKeys::LastGameSessionUpdateTimestampUTC().ToString();
 
-	// Prints every failure event the process's gameplay events carry, named after the process.
-	FDelegateHandle ListenForFailureEvents(UGameInstance& GameInstance)
+	// Each process's printer of failure events, join failures, telemetry and friends, kept in the
+	// root set and let go in its own process before the processes shut down.
+	struct FWatchedProcess
 	{
-		UChimewellSubsystem* GameplayEvents = GameInstance.GetSubsystem<UChimewellSubsystem>();
-		if (!GameplayEvents)
+		FGameProcess* Process = nullptr;
+		UDemoEventPrinter* Printer = nullptr;
+	};
+	TArray<FWatchedProcess> GWatchedProcesses;
+
+	UDemoEventPrinter* Watch(FGameProcess& Process)
+	{
+		for (const FWatchedProcess& Watched : GWatchedProcesses)
 		{
-			return FDelegateHandle();
+			if (Watched.Process == &Process)
+			{
+				return Watched.Printer;
+			}
 		}
-		return GameplayEvents->AddOnGameplayEventDelegate(FGameplayEventDelegate::CreateLambda([](const FGameplayEvent& Event)
+		FProcessScope Scope(Process.GetContext());
+		UGameInstance* GameInstance = Process.GetGameInstance();
+		if (!GameInstance)
 		{
-			const FString Payload = Event.Payload.GetType() == EVariantTypes::String ? Event.Payload.GetValue<FString>() : FString();
-			std::printf("  [%s] failure event %s: %s\n", *FProcessContext::Current().GetName(), Event.GameplayTag.GetTagName().GetPlainNameString(), *Payload);
-		}));
+			return nullptr;
+		}
+		UDemoEventPrinter* Printer = NewObject<UDemoEventPrinter>();
+		Printer->AddToRoot();
+		Printer->Watch(*GameInstance);
+		GWatchedProcesses.Add(FWatchedProcess{&Process, Printer});
+		return Printer;
+	}
+
+	void ReleaseWatchers()
+	{
+		for (const FWatchedProcess& Watched : GWatchedProcesses)
+		{
+			FProcessScope Scope(Watched.Process->GetContext());
+			Watched.Printer->RemoveFromRoot();
+		}
+		GWatchedProcesses.Reset();
+	}
+
+	ULocalUserInfo* FirstUser(UGameInstance& GameInstance)
+	{
+		UCommonUserSubsystem* Users = GameInstance.GetSubsystem<UCommonUserSubsystem>();
+		return Users ? Users->GetUserInfoForPlatformUser(FPlatformUserId::CreateFromInternalId(0)) : nullptr;
+	}
+
+	bool IsConnected(FGameProcess& Process)
+	{
+		FProcessScope Scope(Process.GetContext());
+		const UWorld* World = Process.GetGameInstance() ? Process.GetGameInstance()->GetWorld() : nullptr;
+		return World && World->GetNetMode() == NM_Client;
+	}
+
+	// Runs frames until Done answers true, at most MaxFrames; whether it did.
+	template <typename FunctionType>
+	bool RunUntil(FSimulation& Simulation, FunctionType&& Done, int32 MaxFrames)
+	{
+		for (int32 Frames = 0; Frames < MaxFrames; ++Frames)
+		{
+			if (Done())
+			{
+				return true;
+			}
+			Simulation.Tick();
+		}
+		return Done();
 	}
 
 	// The sessions each provider holds, with their members, join policy, room and custom
@@ -418,7 +478,9 @@ namespace
 		}
 	}
 
-	// What the listen host's coordinator knows of each backend's players and mirror session.
+	// What the listen host's coordinator knows of each backend's players and mirror session. On a
+	// backend where the game session lives natively, the first player of the host's world (the
+	// host's own) is the host of that native session; elsewhere a client hosts a mirror.
 	void PrintCoordinator(FGameProcess& Host)
 	{
 		FProcessScope Scope(Host.GetContext());
@@ -430,22 +492,43 @@ namespace
 			return;
 		}
 		std::printf("Coordinator on the host:\n");
-		auto NameOf = [](const UOnlineIntegrationControllerComponent* Component)
+		const ULocalUserInfo* HostUser = FirstUser(*Host.GetGameInstance());
+		const UOnlineUserInfo* HostOnlineUser = HostUser ? HostUser->GetOnlineUserInfo() : nullptr;
+		const UOnlineUserBackendLink* HostLink = HostOnlineUser ? HostOnlineUser->GetPrimaryBackendLink() : nullptr;
+		const UE::Online::FOnlineCloudAccount HostAccount = HostLink ? GCloudForDemo->FindAccount(HostLink->GetAccountId()) : UE::Online::FOnlineCloudAccount();
+		const FString HostName = FString::Printf("the host's own player (%s)", HostAccount.IsValid() ? *HostAccount.GetName() : "?");
+		auto NameOf = [&HostName](const UOnlineIntegrationControllerComponent* Component)
 		{
 			const UE::Online::FOnlineCloudAccount Account = Component ? GCloudForDemo->FindAccount(Component->GetPlatformAccountId()) : UE::Online::FOnlineCloudAccount();
 			// The host's own controller registers no platform account with itself.
-			return Account.IsValid() ? Account.GetName() : FString(Component ? "the host's player" : "none");
+			return Account.IsValid() ? Account.GetName() : (Component ? HostName : FString("none"));
 		};
 		for (const TPair<FName, FPerBackendSessionMemberData>& Entry : Coordinator->GetPerBackendSessionMemberData())
 		{
+			const FPerBackendSessionMemberData& Data = Entry.Value;
 			FString Members;
-			for (const TObjectPtr<UOnlineIntegrationControllerComponent>& Member : Entry.Value.Members)
+			for (const TObjectPtr<UOnlineIntegrationControllerComponent>& Member : Data.Members)
 			{
 				Members += (Members.IsEmpty() ? FString() : FString(", ")) + NameOf(Member.Get());
 			}
-			std::printf("  %s: %s%s, mirror host %s, mirror %s, members %s\n", Entry.Key.GetPlainNameString(), Entry.Value.bIsMainSessionBackend ? "main session backend" : "mirror backend",
-				Entry.Value.bHasNativeSession ? " (native)" : "", *NameOf(Entry.Value.Host.Get()), Entry.Value.MirrorSessionIdStr.IsEmpty() ? "none" : *Entry.Value.MirrorSessionIdStr,
-				Members.IsEmpty() ? "none" : *Members);
+			FString Hosting;
+			if (Data.bHasNativeSession)
+			{
+				Hosting = Data.bIsMainSessionBackend ? FString("main session (native)") : FString("mirror session the host made (native)");
+				if (Data.Host)
+				{
+					Hosting += FString::Printf(", host of the native session: %s", *NameOf(Data.Host.Get()));
+				}
+			}
+			else
+			{
+				Hosting = FString::Printf("no native session, mirror %s hosted by %s", Data.MirrorSessionIdStr.IsEmpty() ? "none" : *Data.MirrorSessionIdStr, *NameOf(Data.Host.Get()));
+				if (Data.PendingHost)
+				{
+					Hosting += FString::Printf(", asked to host: %s", *NameOf(Data.PendingHost.Get()));
+				}
+			}
+			std::printf("  %s: %s, members %s\n", Entry.Key.GetPlainNameString(), *Hosting, Members.IsEmpty() ? "none" : *Members);
 		}
 	}
 
@@ -468,14 +551,15 @@ namespace
 	FString HostSession(FSimulation& Simulation, UGameInstance& GameInstance, USessionDefinition* Definition, int32 MaxPlayers)
 	{
 		UCommonSessionSubsystem* Sessions = GameInstance.GetSubsystem<UCommonSessionSubsystem>();
-		UCommonUserSubsystem* Users = GameInstance.GetSubsystem<UCommonUserSubsystem>();
 		FCommonSessionCreationSettings Settings;
 		Settings.SessionDefinition = Definition;
-		Settings.Host = Users ? Users->GetUserInfoForPlatformUser(FPlatformUserId::CreateFromInternalId(0)) : nullptr;
+		Settings.Host = FirstUser(GameInstance);
 		Settings.MapID = FTopLevelAssetPath(FString("/Game/Maps/Arena.Arena"));
 		Settings.MaxPlayerCount = MaxPlayers;
+		Settings.SessionProfile = Definition ? Definition->GetDefaultSettingsProfile() : NAME_None;
 		const TStrongObjectPtr<USessionCreationSequence> Sequence(Sessions && Settings.Host ? Sessions->CreateSessionCreationSequence(Settings) : nullptr);
-		std::printf("Host hosts %s for at most %d players; travel URL %s\n", Definition ? *Definition->GetName() : "?", MaxPlayers, *Settings.ConstructTravelURL({}));
+		std::printf("Host hosts %s (profile %s) for at most %d players; travel URL %s\n", Definition ? *Definition->GetName() : "?", Settings.SessionProfile.GetPlainNameString(), MaxPlayers,
+			*Settings.ConstructTravelURL({}));
 		if (!Sequence || !Sequence->Start())
 		{
 			std::printf("  the creation sequence was refused\n");
@@ -498,44 +582,20 @@ namespace
 		return Main ? UCommonSessionSubsystem::OnlineSessionIdToString((*Main)->GetSessionId()) : FString();
 	}
 
-	// The client resolves the main session by its id and joins it; true when it travelled.
-	bool ResolveAndJoin(FSimulation& Simulation, UGameInstance& GameInstance, const FString& MainId)
+	// Joins the session through the joining sequence and prints how it went; true when the
+	// sequence travelled.
+	bool JoinResolved(FSimulation& Simulation, UGameInstance& GameInstance, USessionInformation* Session)
 	{
-		UCommonSessionSubsystem* Sessions = GameInstance.GetSubsystem<UCommonSessionSubsystem>();
-		UCommonUserSubsystem* Users = GameInstance.GetSubsystem<UCommonUserSubsystem>();
-		ULocalUserInfo* User = Users ? Users->GetUserInfoForPlatformUser(FPlatformUserId::CreateFromInternalId(0)) : nullptr;
 		const FString Name = FProcessContext::Current().GetName();
-		if (!Sessions || !User)
-		{
-			std::printf("%s: no signed-in player to join with\n", *Name);
-			return false;
-		}
-		std::printf("%s resolves %s\n", *Name, *MainId);
-		TSharedPtr<TStrongObjectPtr<USessionInformation>> Resolved = MakeShared<TStrongObjectPtr<USessionInformation>>();
-		TSharedPtr<bool> bAnswered = MakeShared<bool>(false);
-		Sessions->ResolveOnlineSession(User, UCommonSessionSubsystem::MakeOnlineSessionId(MainId)).Next([Resolved, bAnswered](USessionInformation* Information)
-		{
-			Resolved->Reset(Information);
-			*bAnswered = true;
-		});
-		for (int32 Frames = 0; !*bAnswered && Frames < MaxSignInFrames; ++Frames)
-		{
-			Simulation.Tick();
-		}
-		if (!Resolved->Get())
-		{
-			std::printf("  not resolved\n");
-			return false;
-		}
-		for (const TObjectPtr<UOnlineSessionBackendLink>& Link : Resolved->Get()->GetBackends())
+		for (const TObjectPtr<UOnlineSessionBackendLink>& Link : Session->GetBackends())
 		{
 			const UOnlineIntegrationBackend* Backend = Link ? Link->GetOnlineBackend() : nullptr;
-			std::printf("  resolved on %s: %s\n", Backend ? Backend->GetServiceProviderName().GetPlainNameString() : "?",
+			std::printf("  session on %s: %s\n", Backend ? Backend->GetServiceProviderName().GetPlainNameString() : "?",
 				Link && Link->GetSessionId().IsValid() ? *UCommonSessionSubsystem::OnlineSessionIdToString(Link->GetSessionId()) : "no session");
 		}
 		UWorld* World = GameInstance.GetWorld();
 		APlayerController* Player = World ? World->GetFirstPlayerController() : nullptr;
-		const TStrongObjectPtr<USessionJoiningSequence> Join(Cast<USessionJoiningSequence>(UCommonSessionStatics::JoinSession(Player, Resolved->Get())));
+		const TStrongObjectPtr<USessionJoiningSequence> Join(Cast<USessionJoiningSequence>(UCommonSessionStatics::JoinSession(Player, Session)));
 		if (!Join)
 		{
 			std::printf("  the join was refused\n");
@@ -560,6 +620,34 @@ namespace
 		return !Join->GetTravelURL().IsEmpty();
 	}
 
+	// The client resolves the main session by its id and joins it; true when it travelled.
+	bool ResolveAndJoin(FSimulation& Simulation, UGameInstance& GameInstance, const FString& MainId)
+	{
+		UCommonSessionSubsystem* Sessions = GameInstance.GetSubsystem<UCommonSessionSubsystem>();
+		ULocalUserInfo* User = FirstUser(GameInstance);
+		const FString Name = FProcessContext::Current().GetName();
+		if (!Sessions || !User)
+		{
+			std::printf("%s: no signed-in player to join with\n", *Name);
+			return false;
+		}
+		std::printf("%s resolves %s\n", *Name, *MainId);
+		TSharedPtr<TStrongObjectPtr<USessionInformation>> Resolved = MakeShared<TStrongObjectPtr<USessionInformation>>();
+		TSharedPtr<bool> bAnswered = MakeShared<bool>(false);
+		Sessions->ResolveOnlineSession(User, UCommonSessionSubsystem::MakeOnlineSessionId(MainId)).Next([Resolved, bAnswered](USessionInformation* Information)
+		{
+			Resolved->Reset(Information);
+			*bAnswered = true;
+		});
+		RunUntil(Simulation, [&] { return *bAnswered; }, MaxSignInFrames);
+		if (!Resolved->Get())
+		{
+			std::printf("  not resolved\n");
+			return false;
+		}
+		return JoinResolved(Simulation, GameInstance, Resolved->Get());
+	}
+
 	// Starts a client process from the game folder and signs its player in.
 	FGameProcess& StartClient(FSimulation& Simulation, const UE::Online::FOnlineCloud& Cloud, const FString& GameDir, const char* Name,
 		const char* SequenceName = "DemoSignIn", const FString& EngineText = FString())
@@ -573,13 +661,166 @@ namespace
 		}
 		std::printf("Starting process %s from %s\n", Name, *GameDir);
 		FGameProcess& Client = Simulation.AddProcess(Params);
-		FProcessScope Scope(Client.GetContext());
-		if (UGameInstance* GameInstance = Client.GetGameInstance())
 		{
-			ListenForFailureEvents(*GameInstance);
-			RunSignIn(Simulation, Cloud, *GameInstance, SequenceName, 0);
+			FProcessScope Scope(Client.GetContext());
+			if (UGameInstance* GameInstance = Client.GetGameInstance())
+			{
+				RunSignIn(Simulation, Cloud, *GameInstance, SequenceName, 0);
+			}
 		}
+		// From here on (the sign-in prints its own).
+		Watch(Client);
 		return Client;
+	}
+
+	// Friends and presence ---------------------------------------------------------------------
+
+	UOnlineFriend* FindFriend(const ULocalUserInfo& User, const char* Nickname)
+	{
+		for (UOnlineFriend* Friend : User.GetFriends())
+		{
+			if (UDemoEventPrinter::FriendName(Friend) == Nickname)
+			{
+				return Friend;
+			}
+		}
+		return nullptr;
+	}
+
+	// Every field of the friend's presence on each backend, properties in key order.
+	void PrintFriendPresence(const UOnlineFriend& Friend)
+	{
+		TArray<const UOnlineIntegrationBackend*> Backends;
+		for (const auto& Entry : Friend.GetPresenceMap())
+		{
+			Backends.Add(Entry.Key.Get());
+		}
+		if (Backends.IsEmpty())
+		{
+			std::printf("  no presence of %s yet\n", *UDemoEventPrinter::FriendName(&Friend));
+		}
+		for (const UOnlineIntegrationBackend* Backend : Backends)
+		{
+			const UOnlineUserPresence* Presence = Friend.GetPresence(Backend);
+			if (!Presence)
+			{
+				continue;
+			}
+			std::printf("  presence of %s on %s: status %s, joinability %s, game status %s, status \"%s\", rich presence \"%s\"\n", *UDemoEventPrinter::FriendName(&Friend),
+				Backend ? Backend->GetServiceProviderName().GetPlainNameString() : "?",
+				*StaticEnum<EOnlineUserPresenceStatus>()->GetNameStringByValue(static_cast<int64>(Presence->GetStatus())),
+				*StaticEnum<EOnlineUserPresenceJoinability>()->GetNameStringByValue(static_cast<int64>(Presence->GetJoinability())),
+				*StaticEnum<EOnlineUserPresenceGameStatus>()->GetNameStringByValue(static_cast<int64>(Presence->GetGameStatus())),
+				*Presence->GetStatusString(), *Presence->GetRichPresenceString());
+			TArray<FString> Keys;
+			for (const TPair<FString, FString>& Property : Presence->GetProperties())
+			{
+				Keys.Add(Property.Key);
+			}
+			Keys.Sort();
+			for (const FString& Key : Keys)
+			{
+				std::printf("    %s = %s\n", *Key, *Presence->GetProperties().FindRef(Key));
+			}
+		}
+		std::printf("  %s is %splaying this game\n", *UDemoEventPrinter::FriendName(&Friend), Friend.IsPlayingThisGame() ? "" : "not ");
+	}
+
+	// A client's player and the host's become friends on Epic: the client sends the request from
+	// its platform's friends list, the host's player accepts it there; both processes follow it.
+	// The client then reads the host's presence and joins the session it finds through the friend.
+	bool BecomeFriendsAndJoin(FSimulation& Simulation, UE::Online::FOnlineCloud& Cloud, FGameProcess& Host, FGameProcess& Client, const char* ClientAccount)
+	{
+		{
+			FProcessScope Scope(Host.GetContext());
+			Watch(Host)->WatchFriends(*FirstUser(*Host.GetGameInstance()));
+		}
+		{
+			FProcessScope Scope(Client.GetContext());
+			Watch(Client)->WatchFriends(*FirstUser(*Client.GetGameInstance()));
+		}
+		std::printf("%s's %s sends alice a friend request on Epic\n", *Client.GetName(), ClientAccount);
+		Cloud.SendFriendInvite(FName("Epic"), FString(ClientAccount), FString("alice"));
+		Simulation.RunFrames(5);
+		std::printf("alice accepts it on the Host\n");
+		if (!Cloud.AcceptFriendInvite(FName("Epic"), FString("alice"), FString(ClientAccount)))
+		{
+			std::printf("  the request was not there to accept\n");
+			return false;
+		}
+		Simulation.RunFrames(5);
+
+		FProcessScope Scope(Client.GetContext());
+		UGameInstance* GameInstance = Client.GetGameInstance();
+		ULocalUserInfo* User = FirstUser(*GameInstance);
+		UOnlineFriend* Friend = User ? FindFriend(*User, "Alice") : nullptr;
+		if (!Friend)
+		{
+			std::printf("  %s has no friend Alice\n", *Client.GetName());
+			return false;
+		}
+		std::printf("%s sees its friend Alice (%s):\n", *Client.GetName(), *UDemoEventPrinter::RelationshipText(Friend));
+		PrintFriendPresence(*Friend);
+		// Epic searches for a friend's session itself; the presence's timestamp started it.
+		RunUntil(Simulation, [Friend] { return Friend->GetGameSession() != nullptr; }, 30);
+		const TStrongObjectPtr<USessionInformation> Session(Friend->GetGameSession());
+		if (!Session)
+		{
+			std::printf("  no session found through the friend\n");
+			return false;
+		}
+		std::printf("%s finds Alice's session through the friend and joins it\n", *Client.GetName());
+		return JoinResolved(Simulation, *GameInstance, Session.Get());
+	}
+
+	// The host changes a custom setting of its session: it goes to every backend, and the
+	// session's presence is published to the host's players and, through the coordinator, to
+	// every registered player, each of whom writes the timestamp into its own presence.
+	void ChangeSettingAndPublishPresence(FSimulation& Simulation, FGameProcess& Host)
+	{
+		FProcessScope Scope(Host.GetContext());
+		UGameInstance* GameInstance = Host.GetGameInstance();
+		ULocalUserInfo* User = FirstUser(*GameInstance);
+		USessionInformation* Session = User ? User->GetGameSession() : nullptr;
+		APlayerController* Player = GameInstance->GetFirstLocalPlayerController();
+		if (!Session || !Player)
+		{
+			std::printf("  the host has no game session\n");
+			return;
+		}
+		std::printf("The host sets Round = 2 on its session\n");
+		Session->UpdateCustomSettings(Player, {FCustomOnlineSessionSetting(FName("Round"), UE::Online::FSchemaVariant(static_cast<int64>(2)))});
+		Simulation.RunFrames(5);
+	}
+
+	// A platform-UI join request: the player accepts an invite to the host's main session in
+	// the platform's own interface; the services report it to the game, whose invite flow checks
+	// the player's privileges and the session's crossplay rules and joins or reports a failure.
+	void AcceptInvite(FSimulation& Simulation, UE::Online::FOnlineCloud& Cloud, FGameProcess& Client, const char* Account, const FString& MainId)
+	{
+		UDemoEventPrinter* Printer = Watch(Client);
+		const int32 FailuresBefore = Printer ? Printer->GetNumJoinFailures() : 0;
+		uint64 SessionKey = 0;
+		{
+			FProcessScope Scope(Client.GetContext());
+			SessionKey = Cloud.GetSessionKey(UCommonSessionSubsystem::MakeOnlineSessionId(MainId));
+		}
+		std::printf("%s's %s accepts an invite to %s in the platform's interface\n", *Client.GetName(), Account, *MainId);
+		Cloud.RaiseUISessionJoinRequested(FName("Epic"), FString(Account), SessionKey, Client.GetName());
+		const bool bEnded = RunUntil(Simulation, [&] { return IsConnected(Client) || (Printer && Printer->GetNumJoinFailures() > FailuresBefore); }, 120);
+		Simulation.RunFrames(5);
+		if (IsConnected(Client))
+		{
+			std::printf("  %s joined through the invite and is connected to the host\n", *Client.GetName());
+		}
+		else if (bEnded)
+		{
+			std::printf("  %s was refused the session and stays where it was\n", *Client.GetName());
+		}
+		else
+		{
+			std::printf("  nothing came of the invite: %s is not connected and no failure was reported\n", *Client.GetName());
+		}
 	}
 
 	// The session scenarios. False on a real defect: a step that must succeed did not.
@@ -594,9 +835,11 @@ namespace
 			return false;
 		}
 		GCloudForDemo = &Cloud;
-		ListenForFailureEvents(*HostGame);
-		// Room for the host and three clients: the fourth finds the session full.
-		const FString MainId = HostSession(Simulation, *HostGame, Party, 4);
+		Watch(Host);
+		// Every remote call between the processes from here on.
+		FDemoNetTrace NetTrace(Simulation.GetNetwork());
+		// Room for the host and four clients: the fifth finds the session full.
+		const FString MainId = HostSession(Simulation, *HostGame, Party, 5);
 		if (MainId.IsEmpty())
 		{
 			std::printf("Sessions: hosting failed\n");
@@ -604,7 +847,7 @@ namespace
 		}
 		PrintSessions(Cloud, "after hosting");
 
-		std::printf("Scenario 1: a client on the host's platform joins\n");
+		std::printf("Scenario 1: a client on the host's platform resolves the session and joins\n");
 		FGameProcess& Client1 = StartClient(Simulation, Cloud, GameDir, "Client1");
 		{
 			FProcessScope Scope(Client1.GetContext());
@@ -642,26 +885,40 @@ namespace
 		PrintCoordinator(Host);
 		PrintSessions(Cloud, "after the console players joined");
 
-		std::printf("Scenario 3: a fourth client finds the session full\n");
+		std::printf("Scenario 3: a client becomes the host's friend, reads its presence and joins the session it finds through the friend\n");
+		FGameProcess& Client3 = StartClient(Simulation, Cloud, GameDir, "Client3");
+		if (!BecomeFriendsAndJoin(Simulation, Cloud, Host, Client3, "gina"))
+		{
+			std::printf("Scenario 3 FAILED: the friend did not join\n");
+			bOk = false;
+		}
+		Simulation.RunFrames(10);
+
+		std::printf("Scenario 4: the host changes its session's settings and publishes the session's presence to every player\n");
+		ChangeSettingAndPublishPresence(Simulation, Host);
+		Simulation.RunFrames(10);
+		PrintSessions(Cloud, "after the host published its presence");
+
+		std::printf("Second scenario: a join that fails: a client finds the session full\n");
 		FGameProcess& Client2 = StartClient(Simulation, Cloud, GameDir, "Client2");
 		{
 			FProcessScope Scope(Client2.GetContext());
 			if (ResolveAndJoin(Simulation, *Client2.GetGameInstance(), MainId))
 			{
-				std::printf("Scenario 3 FAILED: the client joined a full session\n");
+				std::printf("Second scenario FAILED: the client joined a full session\n");
 				bOk = false;
 			}
 		}
 		PrintSessions(Cloud, "after Client2's join failed");
 
-		std::printf("Scenario 4: the mirror host leaves and the mirror is handed over\n");
+		std::printf("Scenario 5: the mirror host leaves and the mirror is handed over\n");
 		{
 			FProcessScope Scope(Consoles[0]->GetContext());
 			UWorld* World = Consoles[0]->GetGameInstance()->GetWorld();
 			std::printf("Console1 travels to /Game/Maps/Offline\n");
 			if (!World || !GEngine->SetClientTravel(World, TEXT("/Game/Maps/Offline"), TRAVEL_Absolute))
 			{
-				std::printf("Scenario 4 FAILED: Console1 could not leave\n");
+				std::printf("Scenario 5 FAILED: Console1 could not leave\n");
 				bOk = false;
 			}
 		}
@@ -669,12 +926,27 @@ namespace
 		PrintCoordinator(Host);
 		PrintSessions(Cloud, "after the mirror host left");
 
+		std::printf("Scenario 6: a client accepts a platform invite to the host's session and joins through the invite flow\n");
+		FGameProcess& Client4 = StartClient(Simulation, Cloud, GameDir, "Client4");
+		AcceptInvite(Simulation, Cloud, Client4, "hank", MainId);
+
+		std::printf("Scenario 7: a client without the crossplay privilege accepts an invite to the crossplay session\n");
+		FGameProcess& Client5 = StartClient(Simulation, Cloud, GameDir, "Client5");
+		AcceptInvite(Simulation, Cloud, Client5, "ivy", MainId);
+		if (IsConnected(Client5))
+		{
+			std::printf("Scenario 7 FAILED: the crossplay session admitted a player without the crossplay privilege\n");
+			bOk = false;
+		}
+		Simulation.RunFrames(10);
+		PrintCoordinator(Host);
+		PrintSessions(Cloud, "after the invites");
+
 		std::printf("The host ends the session\n");
 		{
 			FProcessScope Scope(Host.GetContext());
 			UCommonSessionSubsystem* Sessions = HostGame->GetSubsystem<UCommonSessionSubsystem>();
-			UCommonUserSubsystem* Users = HostGame->GetSubsystem<UCommonUserSubsystem>();
-			ULocalUserInfo* User = Users->GetUserInfoForPlatformUser(FPlatformUserId::CreateFromInternalId(0));
+			ULocalUserInfo* User = FirstUser(*HostGame);
 			const UOnlineIntegrationState* State = HostGame->GetSubsystem<UOnlineIntegrationSubsystem>()->GetOnlineIntegrationState();
 			for (const char* Provider : {"Steam", "Epic"})
 			{
@@ -686,6 +958,17 @@ namespace
 		}
 		Simulation.RunFrames(10);
 		PrintSessions(Cloud, "after the host ended the session");
+
+		std::printf("Second scenario, again: a join that fails: the session is gone\n");
+		{
+			FProcessScope Scope(Client2.GetContext());
+			if (ResolveAndJoin(Simulation, *Client2.GetGameInstance(), MainId))
+			{
+				std::printf("Second scenario FAILED: the client joined a session that is gone\n");
+				bOk = false;
+			}
+		}
+		std::printf("%d remote calls between the processes\n", NetTrace.GetNumCalls());
 		return bOk;
 	}
 }
@@ -760,6 +1043,7 @@ int main(int ArgC, char** ArgV)
 	UpdateStatisticFromGameplayEvent(Simulation, Cloud, *GameInstance);
 
 	const bool bSessionsOk = RunSessionScenarios(Simulation, Cloud, GameDir, Host);
+	ReleaseWatchers();
 
 	Simulation.RunFrames(3);
 	std::printf("Ran %lld frames; shutting down\n", static_cast<long long>(Simulation.GetFrameNumber()));

@@ -4,6 +4,7 @@
 #include "UObject/Object.h"
 #include "UObject/ObjectMacros.h"
 #include "UObject/PropertyTypes.h"
+#include "UObject/RemoteCallSummary.h"
 #include "Serialization/Archive.h"
 
 #include <any>
@@ -41,6 +42,9 @@ struct FReflectedFunction
 	// body on the object. False, without running it, when the bytes do not read as exactly the
 	// function's arguments or the object is not of the class.
 	std::function<bool(UObject*, FArchive&)> NetInvoker;
+	// Set for remote functions: reads the arguments as NetInvoker does and describes them
+	// (UObject/RemoteCallSummary.h) without running anything. False when they do not read.
+	std::function<bool(FArchive&, const UE::Net::FArgumentSummaryOptions&, FString&)> NetSummarizer;
 
 	bool HasAnyFunctionFlags(EFunctionFlags Test) const { return (Flags & Test) != 0; }
 };
@@ -278,6 +282,22 @@ public:
 				return false;
 			}
 			std::apply([Target, Method](auto&... Argument) { (Target->*Method)(Argument...); }, Arguments);
+			return true;
+		};
+		Function.NetSummarizer = [](FArchive& Ar, const UE::Net::FArgumentSummaryOptions& Options, FString& OutSummary) -> bool
+		{
+			std::tuple<std::remove_cvref_t<ArgTypes>...> Arguments;
+			std::apply([&Ar](auto&... Argument) { ((Ar << Argument), ...); }, Arguments);
+			if (Ar.IsError() || !Ar.AtEnd())
+			{
+				return false;
+			}
+			OutSummary.Reset();
+			bool bFirst = true;
+			std::apply([&](const auto&... Argument)
+			{
+				((OutSummary += (bFirst ? FString() : FString(", ")) + UE::Net::SummarizeArgument(Argument, Options), bFirst = false), ...);
+			}, Arguments);
 			return true;
 		};
 		Class.Functions.Add(std::move(Function));

@@ -9,6 +9,7 @@
 #include "GameFramework/GameModeBase.h"
 #include "GameFramework/PlayerController.h"
 #include "GameFramework/PlayerState.h"
+#include "Net/RemoteCallTrace.h"
 #include "Serialization/MemoryReader.h"
 #include "Serialization/MemoryWriter.h"
 #include "Simulation/SimulatedNetwork.h"
@@ -249,7 +250,7 @@ void UNetDriver::TickDispatch()
 	{
 		while (Connection->bOpen && !bShutDown && Network->Receive(Connection->ConnectionId, bIsServer, Bytes))
 		{
-			HandleMessage(Connection, Bytes);
+			HandleMessage(*Network, Connection, Bytes);
 		}
 		if (!Connection->bOpen || bShutDown)
 		{
@@ -290,7 +291,7 @@ void UNetDriver::AcceptConnections()
 	}
 }
 
-void UNetDriver::HandleMessage(UNetConnection* Connection, const TArray<uint8>& Bytes)
+void UNetDriver::HandleMessage(FSimulatedNetwork& Network, UNetConnection* Connection, const TArray<uint8>& Bytes)
 {
 	FMemoryReader Reader(Bytes);
 	uint8 TypeByte = 0;
@@ -319,7 +320,7 @@ void UNetDriver::HandleMessage(UNetConnection* Connection, const TArray<uint8>& 
 		}
 		break;
 	case EMessage::Call:
-		HandleCall(Connection, Reader);
+		HandleCall(Network, Connection, Reader);
 		return;
 	case EMessage::Close:
 		HandleClose(Connection, Reader);
@@ -577,7 +578,7 @@ TArray<uint8> UNetDriver::MakeCallPacket(uint32 ActorId, FName ComponentName, FN
 	return Packet;
 }
 
-void UNetDriver::HandleCall(UNetConnection* Connection, FArchive& Ar)
+void UNetDriver::HandleCall(FSimulatedNetwork& Network, UNetConnection* Connection, FArchive& Ar)
 {
 	uint32 ActorId = 0;
 	FName ComponentName;
@@ -618,11 +619,43 @@ void UNetDriver::HandleCall(UNetConnection* Connection, FArchive& Ar)
 		UE_LOG(LogNet, Warning, "Dropped remote call %s on %s from %s: not a %s function", *FunctionName.ToString(), *Target->GetName(), *Connection->RemoteAddress, bIsServer ? "server" : "client");
 		return;
 	}
+	if (UE::Net::IRemoteCallObserver* Observer = Network.GetRemoteCallObserver())
+	{
+		TraceCall(*Observer, Network, Connection, *Actor, ComponentName, *Function, Ar);
+	}
 	// The rest of the packet is the arguments.
 	if (!Function->NetInvoker(Target, Ar))
 	{
 		UE_LOG(LogNet, Warning, "Dropped remote call %s on %s from %s: its arguments do not decode", *FunctionName.ToString(), *Target->GetName(), *Connection->RemoteAddress);
 	}
+}
+
+void UNetDriver::TraceCall(UE::Net::IRemoteCallObserver& Observer, FSimulatedNetwork& Network, const UNetConnection* Connection, const AActor& Actor, FName ComponentName,
+	const FReflectedFunction& Function, FArchive& Ar) const
+{
+	// Read the arguments once more from where they start; a call whose arguments do not read is
+	// dropped below and is not traced.
+	const int64 ArgumentsAt = Ar.Tell();
+	UE::Net::FArgumentSummaryOptions Options;
+	Options.bShowText = Observer.ShowsTextOf(Function.Name);
+	UE::Net::FRemoteCallTrace Call;
+	const bool bRead = Function.NetSummarizer && Function.NetSummarizer(Ar, Options, Call.Arguments);
+	Ar.Seek(ArgumentsAt);
+	Ar.ClearError();
+	if (!bRead)
+	{
+		return;
+	}
+	const FSimulatedNetwork::FConnection* Record = Network.FindConnection(Connection->ConnectionId);
+	const FString ServerProcess = Record ? Record->ServerProcess : FString();
+	const FString ClientProcess = Record ? Record->ClientProcess : Connection->RemoteAddress;
+	Call.SenderProcess = bIsServer ? ClientProcess : ServerProcess;
+	Call.ReceiverProcess = FProcessContext::Current().GetName();
+	Call.OwnerName = Actor.GetName();
+	Call.ComponentName = ComponentName;
+	Call.FunctionName = Function.Name;
+	Call.bToServer = bIsServer;
+	Observer.OnRemoteCallDelivered(Call);
 }
 
 void UNetDriver::HandleClose(UNetConnection* Connection, FArchive& Ar)

@@ -6,6 +6,12 @@ class AActor;
 class APlayerController;
 class FSimulatedNetwork;
 class UNetConnection;
+struct FReflectedFunction;
+
+namespace UE::Net
+{
+	class IRemoteCallObserver;
+}
 
 // The network of one world: a listen server's driver accepts client connections at the process's
 // address; a client's driver holds its one connection to the server. Which class a travel uses
@@ -65,11 +71,13 @@ public:
 
 private:
 	friend class UNetConnection;
-	void HandleMessage(UNetConnection* Connection, const TArray<uint8>& Bytes);
+	void HandleMessage(FSimulatedNetwork& Network, UNetConnection* Connection, const TArray<uint8>& Bytes);
 	void HandleLogin(UNetConnection* Connection, FArchive& Ar);
 	void HandleSpawnController(FArchive& Ar);
 	void HandleAddComponents(FArchive& Ar);
-	void HandleCall(UNetConnection* Connection, FArchive& Ar);
+	void HandleCall(FSimulatedNetwork& Network, UNetConnection* Connection, FArchive& Ar);
+	void TraceCall(UE::Net::IRemoteCallObserver& Observer, FSimulatedNetwork& Network, const UNetConnection* Connection, const AActor& Actor, FName ComponentName,
+		const FReflectedFunction& Function, FArchive& Ar) const;
 	void HandleClose(UNetConnection* Connection, FArchive& Ar);
 	void HandleServerTravel(FArchive& Ar);
 	void AcceptConnections();

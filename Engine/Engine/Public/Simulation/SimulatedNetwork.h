@@ -5,6 +5,11 @@
 #include <deque>
 #include <memory>
 
+namespace UE::Net
+{
+	class IRemoteCallObserver;
+}
+
 // The wire between the processes of one FSimulation: who listens at which address, and the
 // connections with their queues of bytes in each direction. It holds no objects of any process.
 //
@@ -75,6 +80,11 @@ public:
 	// Whether the connection was dropped by the network rather than closed by one of its ends.
 	bool WasDropped(uint32 Id) const;
 
+	// Told of every remote call delivered on this network (Net/RemoteCallTrace.h); null for none.
+	// The observer outlives its installation.
+	void SetRemoteCallObserver(UE::Net::IRemoteCallObserver* Observer) { RemoteCallObserver = Observer; }
+	UE::Net::IRemoteCallObserver* GetRemoteCallObserver() const { return RemoteCallObserver; }
+
 	// The simulation frame, advanced by FSimulation before each frame.
 	void SetFrame(int64 InFrame) { Frame = InFrame; }
 	int64 GetFrame() const { return Frame; }
@@ -94,4 +104,5 @@ private:
 	uint32 NextConnectionId = 1;
 	int32 DelayFrames = 0;
 	int64 Frame = 0;
+	UE::Net::IRemoteCallObserver* RemoteCallObserver = nullptr;
 };

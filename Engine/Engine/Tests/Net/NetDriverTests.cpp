@@ -7,6 +7,7 @@
 #include "EngineTestSupport.h"
 #include "GameFramework/PlayerState.h"
 #include "Net/NetTestTypes.h"
+#include "Net/RemoteCallTrace.h"
 #include "Online/OnlineCloud.h"
 #include "Online/OnlineServices.h"
 #include "UObject/AssetRegistry.h"
@@ -300,6 +301,76 @@ TEST_F(FNetTest, CallsArriveInOrderWithTheirArgumentsAndAssetsAsTheReceiversOwn)
 	ASSERT_TRUE(Simulation.RunUntil([&] { return ServerCopy->Received.Num() >= 3; }, 5));
 	EXPECT_EQ(ServerCopy->Received[1], "Server_Answer(Mirror:1)");
 	EXPECT_EQ(ServerCopy->Received[2], "Server_Answer(Mirror:2)");
+}
+
+namespace
+{
+	// Keeps every trace as one line; the text of Server_Answer is public, every other text is not.
+	class FCallRecorder : public UE::Net::IRemoteCallObserver
+	{
+	public:
+		explicit FCallRecorder(FSimulatedNetwork& InNetwork) : Network(InNetwork) { Network.SetRemoteCallObserver(this); }
+		~FCallRecorder() override { Network.SetRemoteCallObserver(nullptr); }
+		void OnRemoteCallDelivered(const UE::Net::FRemoteCallTrace& Call) override
+		{
+			Lines.Add(FString::Printf("%s->%s %s %s.%s %s(%s)", *Call.SenderProcess, *Call.ReceiverProcess, Call.bToServer ? "server" : "client", *Call.OwnerName.Left(13),
+				*Call.ComponentName.ToString(), *Call.FunctionName.ToString(), *Call.Arguments));
+		}
+		bool ShowsTextOf(FName FunctionName) const override { return FunctionName == FName("Server_Answer"); }
+
+		FSimulatedNetwork& Network;
+		TArray<FString> Lines;
+	};
+}
+
+TEST_F(FNetTest, AnObserverSeesEachDeliveredCallOnceWithItsEndsAndArgumentsWithoutBytesOrPrivateText)
+{
+	FCallRecorder Recorder(Simulation.GetNetwork());
+	FGameProcess& Client = AddClient("Client1", 1);
+	ASSERT_TRUE(Joined(Client));
+	Simulation.RunFrames(2);
+	ASSERT_EQ(FString::Join(Recorder.Lines, "\n"), "Client1->Host server NetTestContro.NetTest Server_Register(<3 bytes>, Client1)");
+	Recorder.Lines.Reset();
+
+	UNetTestComponent* ServerCopy = HostComponent(Client);
+	UNetTestComponent* ClientCopy = ClientComponent(Client);
+	InProcess(*Host, [&]
+	{
+		FNetTestParams Params;
+		Params.Asset = Cast<UNetTestAsset>(FAssetRegistry::Get().FindAsset(FSoftObjectPath("/Game/Net/Definition.Definition")));
+		Params.Profile = FName("Duel");
+		Params.MaxPlayers = 8;
+		Params.MainSessionId = "hunter2";
+		ServerCopy->Client_Text("hunter2", -7);
+		ServerCopy->Client_Host(Params);
+		ServerCopy->Client_Members({FNetTestMember{{1, 2}}, FNetTestMember{{}}});
+		ServerCopy->Client_Time(FDateTime(2026, 1, 1, 12, 30, 5));
+		// Runs here: nothing travels, nothing is traced.
+		HostOwnComponent()->Client_Text("own", 1);
+	});
+	InProcess(Client, [&] { ClientCopy->Server_Answer("Mirror:1"); });
+	ASSERT_TRUE(Simulation.RunUntil([&] { return Recorder.Lines.Num() >= 5; }, 5));
+	Simulation.RunFrames(1);
+	// The host's network step runs first in a frame.
+	EXPECT_EQ(FString::Join(Recorder.Lines, "\n"), FString::Join(TArray<FString>({
+		"Client1->Host server NetTestContro.NetTest Server_Answer(\"Mirror:1\")",
+		"Host->Client1 client NetTestContro.NetTest Client_Text(<7 chars>, -7)",
+		"Host->Client1 client NetTestContro.NetTest Client_Host((Asset=<data>, Profile=Duel, MaxPlayers=8, MainSessionId=<7 chars>, bPresence=False))",
+		"Host->Client1 client NetTestContro.NetTest Client_Members([<data>, <data>])",
+		"Host->Client1 client NetTestContro.NetTest Client_Time(2026-01-01T12:30:05.000Z)",
+	}), "\n"));
+	EXPECT_EQ(ClientCopy->Received.Num(), 4) << "the trace leaves the calls as they were";
+
+	// A call that is dropped is not traced, and without an observer nothing is.
+	Recorder.Lines.Reset();
+	TArray<uint8> Cut({1, 0});
+	SendRaw(Client, UNetDriver::MakeCallPacket(HostActorId(ServerCopy), FName("NetTest"), FName("Server_Answer"), Cut));
+	Simulation.RunFrames(1);
+	Simulation.GetNetwork().SetRemoteCallObserver(nullptr);
+	InProcess(Client, [&] { ClientCopy->Server_Answer("Mirror:2"); });
+	Simulation.RunFrames(2);
+	EXPECT_TRUE(Recorder.Lines.IsEmpty()) << *FString::Join(Recorder.Lines, "; ");
+	EXPECT_EQ(ServerCopy->Received.Last(), "Server_Answer(Mirror:2)");
 }
 
 TEST_F(FNetTest, AClientCallOnTheOwnCopyOrTheListenHostsOwnControllerRunsAtOnce)

@@ -7,6 +7,15 @@ IMPLEMENT_UCLASS(UNetTestAsset, "/Script/EngineTests", CLASS_None)
 {
 }
 
+IMPLEMENT_USTRUCT(FNetTestParams, "/Script/EngineTests")
+{
+	Builder.Property("Asset", &FNetTestParams::Asset);
+	Builder.Property("Profile", &FNetTestParams::Profile);
+	Builder.Property("MaxPlayers", &FNetTestParams::MaxPlayers);
+	Builder.Property("MainSessionId", &FNetTestParams::MainSessionId);
+	Builder.Property("bPresence", &FNetTestParams::bPresence);
+}
+
 IMPLEMENT_UCLASS(UNetTestComponent, "/Script/EngineTests", CLASS_None)
 {
 	Builder.RemoteFunction("Server_Register", &UNetTestComponent::Server_Register_Implementation, FUNC_NetServer);

@@ -15,9 +15,11 @@ public:
 	FString Label;
 };
 
-// A structure argument: its own operator<< says how it travels.
+// A reflected structure argument: its own operator<< says how it travels.
 struct FNetTestParams
 {
+	DECLARE_USTRUCT(FNetTestParams)
+
 	UNetTestAsset* Asset = nullptr;
 	FName Profile;
 	int32 MaxPlayers = 0;
