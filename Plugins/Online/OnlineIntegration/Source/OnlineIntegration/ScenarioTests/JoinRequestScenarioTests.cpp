@@ -3,6 +3,7 @@
 #include "Engine/GameInstance.h"
 #include "Engine/World.h"
 #include "GameFramework/PlayerController.h"
+#include "HAL/IConsoleManager.h"
 #include "LocalUserInfoPrivate.h"
 #include "OnlineIntegrationBackend.h"
 #include "OnlineIntegrationState.h"
@@ -76,8 +77,13 @@ protected:
 TEST_F(JoinRequestScenario, AnAcceptedInviteJoinsTheHostsSessionAndTravels)
 {
 	HostAndStartClient();
+	// The game's own note that it showed its restriction message travels into the local user.
+	Client->Enter();
+	IConsoleManager::Get().RegisterConsoleVariable("qv.HasCalledRestrictionMessageDialog", true, "");
+	EXPECT_FALSE(ClientUser->HasCalledRestrictionMessageDialog());
 	RaiseInvite("Epic", SessionKey);
 	RunUntilDecided();
+	EXPECT_TRUE(ClientUser->HasCalledRestrictionMessageDialog());
 	USessionJoiningSequence* Sequence = Client->Keep(ClientJoining());
 	ASSERT_NE(Sequence, nullptr);
 	EXPECT_TRUE(Log.Contains(LogCommonUserName, ELogVerbosity::Log, "Starting Session join after resolve"));
@@ -148,6 +154,28 @@ TEST_F(JoinRequestScenario, ParkedRequestsWaitForTheStartupJoinOfTheUserTheyName
 	Sessions->JoinStartupSession(ClientUser, NAME_GameSession);
 	EXPECT_EQ(Log.Count("JoinStartupSession: Something failed. Was platform backend found?"), 2);
 	EXPECT_FALSE(Sessions->HasAttemptedStartupJoin());
+}
+
+TEST_F(JoinRequestScenario, ARequestParkedFromAnotherBackendThanThePlatformIsReplayedOnIt)
+{
+	// Steam is the client's platform; the invite comes from its Epic account.
+	HostAndStartClient({"Steam", "Epic"});
+	UCommonSessionSubsystem* Sessions = ClientSessions();
+	StartSigningInToSteam();
+	RaiseInvite("Epic", SessionKey);
+	Simulation.RunFrames(1);
+	FinishSigningInToSteam();
+	ASSERT_TRUE(Sessions->HasPendingJoinRequest());
+
+	Sessions->JoinStartupSession(ClientUser, NAME_GameSession);
+	EXPECT_EQ(Log.Count(Replayed), 1);
+	EXPECT_FALSE(Sessions->HasPendingJoinRequest());
+	RunUntilDecided();
+	USessionJoiningSequence* Sequence = Client->Keep(ClientJoining());
+	ASSERT_NE(Sequence, nullptr);
+	Simulation.RunUntil([Sequence] { return Sequence->IsFinished(); }, 60);
+	Client->Enter();
+	EXPECT_TRUE(IsClientMember());
 }
 
 TEST_F(JoinRequestScenario, TheCrossplayDecisionFollowsPrivilegeSessionAndSettings)
