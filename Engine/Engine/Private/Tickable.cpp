@@ -8,7 +8,16 @@ namespace UE::Engine::Private
 {
 	struct FTickableObjectList
 	{
-		std::vector<FTickableGameObject*> Objects;
+		struct FEntry
+		{
+			FTickableGameObject* Object = nullptr;
+			// The engine object this tickable also is, if any. Found on its first tick, when it is
+			// fully constructed (its registration runs in the base constructor, too early to ask);
+			// what an object is does not change afterwards, so the cast is not repeated per frame.
+			const UObject* AsObject = nullptr;
+			bool bResolved = false;
+		};
+		std::vector<FEntry> Objects;
 		int32 TickDepth = 0;
 		bool bNeedsCompaction = false;
 	};
@@ -24,10 +33,15 @@ namespace UE::Engine::Private
 		return *FProcessContext::Current().Get<FTickableObjectListHolder>().List;
 	}
 
-	bool ShouldSkip(FTickableGameObject* Object)
+	bool ShouldSkip(FTickableObjectList::FEntry& Entry)
 	{
+		if (!Entry.bResolved)
+		{
+			Entry.AsObject = dynamic_cast<const UObject*>(Entry.Object);
+			Entry.bResolved = true;
+		}
 		// Objects that are also engine objects: never their class defaults or doomed instances.
-		const UObject* AsObject = dynamic_cast<const UObject*>(Object);
+		const UObject* AsObject = Entry.AsObject;
 		return AsObject && (AsObject->HasAnyFlags(RF_ClassDefaultObject) || AsObject->IsGarbage());
 	}
 }
@@ -37,7 +51,7 @@ using namespace UE::Engine::Private;
 FTickableGameObject::FTickableGameObject()
 {
 	FTickableObjectListHolder& Holder = FProcessContext::Current().Get<FTickableObjectListHolder>();
-	Holder.List->Objects.push_back(this);
+	Holder.List->Objects.push_back({this});
 	OwningList = Holder.List;
 }
 
@@ -50,18 +64,18 @@ FTickableGameObject::~FTickableGameObject()
 	}
 	if (List->TickDepth > 0)
 	{
-		for (FTickableGameObject*& Entry : List->Objects)
+		for (FTickableObjectList::FEntry& Entry : List->Objects)
 		{
-			if (Entry == this)
+			if (Entry.Object == this)
 			{
-				Entry = nullptr;
+				Entry.Object = nullptr;
 			}
 		}
 		List->bNeedsCompaction = true;
 	}
 	else
 	{
-		std::erase(List->Objects, this);
+		std::erase_if(List->Objects, [this](const FTickableObjectList::FEntry& Entry) { return Entry.Object == this; });
 	}
 }
 
@@ -73,15 +87,16 @@ void FTickableGameObject::TickObjects(float DeltaSeconds)
 	const size_t Count = List->Objects.size();
 	for (size_t Index = 0; Index < Count; ++Index)
 	{
-		FTickableGameObject* Object = List->Objects[Index];
-		if (Object && !ShouldSkip(Object) && Object->IsTickable())
+		// By value from here: a tick that makes tickables may move the list.
+		FTickableGameObject* const Object = List->Objects[Index].Object;
+		if (Object && !ShouldSkip(List->Objects[Index]) && Object->IsTickable())
 		{
 			Object->Tick(DeltaSeconds);
 		}
 	}
 	if (--List->TickDepth == 0 && List->bNeedsCompaction)
 	{
-		std::erase(List->Objects, nullptr);
+		std::erase_if(List->Objects, [](const FTickableObjectList::FEntry& Entry) { return !Entry.Object; });
 		List->bNeedsCompaction = false;
 	}
 }
@@ -89,9 +104,9 @@ void FTickableGameObject::TickObjects(float DeltaSeconds)
 int32 FTickableGameObject::GetNumTickableObjects()
 {
 	int32 Count = 0;
-	for (const FTickableGameObject* Object : CurrentList().Objects)
+	for (const FTickableObjectList::FEntry& Entry : CurrentList().Objects)
 	{
-		Count += Object ? 1 : 0;
+		Count += Entry.Object ? 1 : 0;
 	}
 	return Count;
 }

@@ -91,6 +91,10 @@ TEST_F(FTickableTest, ObjectTickablesSkipClassDefaultsAndGarbage)
 	EXPECT_EQ(Default->Ticks, 0);
 	EXPECT_EQ(Live->Ticks, 1);
 	EXPECT_EQ(Doomed->Ticks, 0);
+	// Marked after it has ticked: skipped from the next step on.
+	Live->MarkAsGarbage();
+	FTickableGameObject::TickObjects(0.1f);
+	EXPECT_EQ(Live->Ticks, 1);
 }
 
 TEST(FTickableGameObject, BelongsToTheProcessItWasMadeIn)
