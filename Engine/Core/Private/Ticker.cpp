@@ -48,7 +48,8 @@ void FTSTicker::Tick(float DeltaSeconds)
 			continue;
 		}
 		Entry.Elapsed = 0.0f;
-		if (!Entry.Delegate.IsBound() || !Entry.Delegate.Execute(DeltaSeconds))
+		// The entry stays where it is and keeps its delegate until the outermost tick ends.
+		if (!Entry.Delegate.IsBound() || !Entry.Delegate.ExecuteInPlace(DeltaSeconds))
 		{
 			Entry.bRemoved = true;
 			bHasRemoved = true;

@@ -45,12 +45,11 @@ namespace UE::Online
 		KnownConnectionStatus = GetConnectionStatus();
 		Cloud->RegisterEndpoint(shared_from_this());
 
-		// A weak binding: the ticker drops the entry once these services are gone.
-		std::weak_ptr<FOnlineServicesCloud> WeakThis = weak_from_this();
-		FTSTicker::GetCoreTicker().AddTicker(FTSTicker::FTickerDelegate::CreateSPLambda(shared_from_this(), [WeakThis](float DeltaSeconds)
+		// A weak binding: the ticker calls it only while these services live and drops the entry
+		// once they are gone. Tick holds them itself while it runs work.
+		FTSTicker::GetCoreTicker().AddTicker(FTSTicker::FTickerDelegate::CreateSPLambda(shared_from_this(), [this](float DeltaSeconds)
 		{
-			const std::shared_ptr<FOnlineServicesCloud> This = WeakThis.lock();
-			return This && This->Tick(DeltaSeconds);
+			return Tick(DeltaSeconds);
 		}));
 
 		// Consoles start with their platform users signed in.
@@ -268,6 +267,8 @@ namespace UE::Online
 		{
 			return true;
 		}
+		// The work may drop the last reference to these services.
+		const std::shared_ptr<FOnlineServicesCloud> KeepAlive = shared_from_this();
 		// Work queued while this runs waits for the next tick, in a list that keeps the capacity
 		// of an earlier tick's.
 		std::vector<FPendingWork> Run;

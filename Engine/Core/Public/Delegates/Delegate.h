@@ -54,21 +54,25 @@ private:
 namespace UE::Delegates::Private
 {
 	// Liveness of what a binding targets: nothing (always alive), an object, or a shared pointer.
+	// Asked before every call, so it answers from the weak references' counts alone: no lock,
+	// no call through a function object. Everything here runs on the one game thread.
 	struct FTarget
 	{
 		std::weak_ptr<FObjectLifetime> Object;
-		std::function<bool()> Alive;
+		// Read only while Object has not expired.
+		const FObjectLifetime* ObjectLifetime = nullptr;
+		std::weak_ptr<const void> Shared;
 		const void* Identity = nullptr;
 		bool bHasObject = false;
+		bool bHasShared = false;
 
 		bool IsAlive() const
 		{
 			if (bHasObject)
 			{
-				const std::shared_ptr<FObjectLifetime> Lifetime = Object.lock();
-				return Lifetime && Lifetime->IsAlive();
+				return !Object.expired() && ObjectLifetime->IsAlive();
 			}
-			return !Alive || Alive();
+			return !bHasShared || !Shared.expired();
 		}
 	};
 
@@ -78,7 +82,19 @@ namespace UE::Delegates::Private
 		FTarget Target;
 		Target.bHasObject = true;
 		Target.Identity = static_cast<const void*>(static_cast<const UObject*>(Object));
-		Target.Object = GetObjectLifetime(static_cast<const UObject*>(Object));
+		std::shared_ptr<FObjectLifetime> Lifetime = GetObjectLifetime(static_cast<const UObject*>(Object));
+		Target.ObjectLifetime = Lifetime.get();
+		Target.Object = std::move(Lifetime);
+		return Target;
+	}
+
+	template <typename UserClass>
+	FTarget MakeSharedTarget(const std::shared_ptr<UserClass>& Object)
+	{
+		FTarget Target;
+		Target.bHasShared = true;
+		Target.Identity = Object.get();
+		Target.Shared = Object;
 		return Target;
 	}
 }
@@ -157,19 +173,13 @@ public:
 	template <typename UserClass, typename FunctorType>
 	static TDelegate CreateSPLambda(const std::shared_ptr<UserClass>& Object, FunctorType&& Functor)
 	{
-		FTarget Target;
-		std::weak_ptr<UserClass> Weak = Object;
-		Target.Identity = Object.get();
-		Target.Alive = [Weak] { return !Weak.expired(); };
-		return Make(std::forward<FunctorType>(Functor), std::move(Target));
+		return Make(std::forward<FunctorType>(Functor), UE::Delegates::Private::MakeSharedTarget(Object));
 	}
 	template <typename UserClass, typename MethodType, typename... VarTypes>
 	static TDelegate CreateSP(const std::shared_ptr<UserClass>& Object, MethodType Method, VarTypes... Vars)
 	{
 		std::weak_ptr<UserClass> Weak = Object;
-		FTarget Target;
-		Target.Identity = Object.get();
-		Target.Alive = [Weak] { return !Weak.expired(); };
+		FTarget Target = UE::Delegates::Private::MakeSharedTarget(Object);
 		return Make([Weak, Method, Vars...](ParamTypes... Params) -> RetType
 		{
 			const std::shared_ptr<UserClass> Pinned = Weak.lock();
@@ -226,6 +236,13 @@ public:
 		// Keep the binding alive even if the call rebinds or clears this delegate.
 		const std::shared_ptr<const FBinding> Keep = Binding;
 		return Keep->Call(std::forward<ParamTypes>(Params)...);
+	}
+	// For an owner that neither rebinds, clears nor destroys this delegate while it runs (a
+	// ticker's own entries): calls without holding a reference to the binding.
+	RetType ExecuteInPlace(ParamTypes... Params) const
+	{
+		check(IsBound());
+		return Binding->Call(std::forward<ParamTypes>(Params)...);
 	}
 	// Calls the delegate when bound; answers whether it did.
 	bool ExecuteIfBound(ParamTypes... Params) const
