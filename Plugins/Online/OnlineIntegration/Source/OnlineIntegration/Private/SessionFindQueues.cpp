@@ -17,6 +17,7 @@ namespace UE::OnlineIntegration
 		FRequest& Request = Queue.Emplace_GetRef();
 		Request.Params = std::move(Params);
 		TFuture<FFindResult> Future = Request.Promise.GetFuture();
+		bMayHaveIdleHeads = true;
 		if (!InterfacesByAccount.Find(AccountId))
 		{
 			InterfacesByAccount.Add(AccountId, Sessions);
@@ -26,6 +27,11 @@ namespace UE::OnlineIntegration
 
 	void FSessionFindQueues::StartIdleHeads()
 	{
+		if (!bMayHaveIdleHeads)
+		{
+			return;
+		}
+		bMayHaveIdleHeads = false;
 		// Gathered first: a search that completes inside its call fulfils at once, and what that
 		// runs may add accounts to the map being walked.
 		StartScratch.Reset();
@@ -41,8 +47,14 @@ namespace UE::OnlineIntegration
 			const FAccountId AccountId = StartScratch[Index];
 			TArray<FRequest>* Queue = RequestsByAccount.Find(AccountId);
 			const ISessionsPtr* Sessions = InterfacesByAccount.Find(AccountId);
-			if (!Queue || Queue->IsEmpty() || (*Queue)[0].bInProgress || !Sessions || !*Sessions)
+			if (!Queue || Queue->IsEmpty() || (*Queue)[0].bInProgress)
 			{
+				continue;
+			}
+			if (!Sessions || !*Sessions)
+			{
+				// Left waiting: looked at again next frame.
+				bMayHaveIdleHeads = true;
 				continue;
 			}
 			FRequest& Head = (*Queue)[0];
@@ -72,6 +84,7 @@ namespace UE::OnlineIntegration
 		// Out of the queue before it is fulfilled: the requester's continuation may queue again.
 		TPromise<FFindResult> Promise = std::move((*Queue)[0].Promise);
 		Queue->RemoveAt(0);
+		bMayHaveIdleHeads = bMayHaveIdleHeads || !Queue->IsEmpty();
 		Promise.SetValue(Result);
 	}
 

@@ -50,6 +50,9 @@ namespace UE::OnlineIntegration
 		TMap<UE::Online::FAccountId, UE::Online::ISessionsPtr> InterfacesByAccount;
 		// Accounts whose head the current StartIdleHeads starts; kept for its capacity.
 		TArray<UE::Online::FAccountId> StartScratch;
+		// Set whenever a queue may have gained a head that is not running (a search added, a head
+		// done with more behind it), so that an idle frame does not walk every account's queue.
+		bool bMayHaveIdleHeads = false;
 		bool bShutDown = false;
 	};
 }
