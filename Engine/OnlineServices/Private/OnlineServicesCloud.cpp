@@ -240,7 +240,7 @@ namespace UE::Online
 	{
 		if (!IsShutDown())
 		{
-			Pending.push_back(FPendingWork{std::move(Work), nullptr});
+			Pending.push_back(FPendingWork{std::move(Work), nullptr, nullptr});
 		}
 	}
 
@@ -253,7 +253,20 @@ namespace UE::Online
 		}
 		else if (!IsShutDown())
 		{
-			Pending.push_back(FPendingWork{nullptr, std::move(Work)});
+			Pending.push_back(FPendingWork{nullptr, std::move(Work), nullptr});
+		}
+	}
+
+	void FOnlineServicesCloud::ScheduleWork(FName Call, std::shared_ptr<FQueuedCall> Work)
+	{
+		const FCloudProvider* Provider = GetProvider();
+		if (Provider && Provider->GetTiming(Call) == EOnlineCallTiming::InCall)
+		{
+			Work->Run(nullptr);
+		}
+		else if (!IsShutDown())
+		{
+			Pending.push_back(FPendingWork{nullptr, nullptr, std::move(Work)});
 		}
 	}
 
@@ -281,7 +294,11 @@ namespace UE::Online
 			{
 				break;
 			}
-			if (Work.Call)
+			if (Work.Queued)
+			{
+				Work.Queued->Run(nullptr);
+			}
+			else if (Work.Call)
 			{
 				Work.Call(nullptr);
 			}

@@ -127,8 +127,19 @@ namespace UE::Online
 		TOnlineResult<OpType> RunSync(FOnlineCallParams Summary, FunctionType&& Function) const;
 
 	private:
+		// An asynchronous call's work, made in one allocation with its operation state.
+		struct FQueuedCall
+		{
+			virtual ~FQueuedCall() = default;
+			// Acts and completes the call in its process; with an error, completes with it instead.
+			virtual void Run(const FOnlineError* ForcedError) = 0;
+		};
+		template <typename OpType, typename ActType>
+		struct TQueuedCall;
+
 		bool Tick(float DeltaSeconds);
 		void ScheduleWork(FName Call, std::function<void(const FOnlineError*)> Work);
+		void ScheduleWork(FName Call, std::shared_ptr<FQueuedCall> Work);
 
 		std::shared_ptr<FOnlineCloudState> Cloud;
 		FName ProviderName;
@@ -146,6 +157,7 @@ namespace UE::Online
 		{
 			std::function<void()> Plain;
 			std::function<void(const FOnlineError*)> Call;
+			std::shared_ptr<FQueuedCall> Queued;
 		};
 		std::vector<FPendingWork> Pending;
 		// The list the last tick ran, kept for its capacity.
@@ -163,21 +175,19 @@ namespace UE::Online
 		std::shared_ptr<FTitleFileCloud> TitleFile;
 	};
 
-	template <typename OpType, typename EffectType>
-	TOnlineAsyncOpHandle<OpType> FOnlineServicesCloud::RunAsync(FOnlineCallParams Summary, EffectType&& Effect, bool bNeedsConnection)
+	template <typename OpType, typename ActType>
+	struct FOnlineServicesCloud::TQueuedCall final : Private::TOnlineAsyncOpState<OpType>, FOnlineServicesCloud::FQueuedCall
 	{
 		using FResult = TOnlineResult<OpType>;
-		using FState = Private::TOnlineAsyncOpState<OpType>;
-		const std::shared_ptr<FState> OpState = std::make_shared<FState>();
-		// Interned once per call type rather than looked up on every call.
-		static const FName Call(OpType::Name);
-		Cloud->Record(ProcessName, ProviderName, Call, std::move(Summary));
 
-		auto Act = Private::MakeCopyableFunctor(std::forward<EffectType>(Effect));
-		std::weak_ptr<FOnlineServicesCloud> WeakThis = weak_from_this();
-		std::function<void(const FOnlineError*)> Work = [WeakThis, OpState, Act, bNeedsConnection](const FOnlineError* ForcedError) mutable
+		TQueuedCall(std::weak_ptr<FOnlineServicesCloud> InServices, ActType&& InAct, bool bInNeedsConnection)
+			: Services(std::move(InServices)), Act(std::move(InAct)), bNeedsConnection(bInNeedsConnection)
 		{
-			const std::shared_ptr<FOnlineServicesCloud> This = WeakThis.lock();
+		}
+
+		void Run(const FOnlineError* ForcedError) override
+		{
+			const std::shared_ptr<FOnlineServicesCloud> This = Services.lock();
 			if (!This || This->IsShutDown())
 			{
 				return;
@@ -185,12 +195,12 @@ namespace UE::Online
 			FProcessScope Scope(*This->GetProcess());
 			if (ForcedError)
 			{
-				OpState->Complete(FResult(*ForcedError));
+				this->Complete(FResult(*ForcedError));
 				return;
 			}
 			if (bNeedsConnection && !This->IsConnected())
 			{
-				OpState->Complete(FResult(Errors::NoConnection()));
+				this->Complete(FResult(Errors::NoConnection()));
 				return;
 			}
 			FCallEffects Effects;
@@ -202,7 +212,7 @@ namespace UE::Online
 					Event();
 				}
 			}
-			OpState->Complete(std::move(Result));
+			this->Complete(std::move(Result));
 			if (!Effects.bOwnEventsFirst)
 			{
 				for (const std::function<void()>& Event : Effects.OwnEvents)
@@ -210,7 +220,26 @@ namespace UE::Online
 					Event();
 				}
 			}
-		};
+		}
+
+		std::weak_ptr<FOnlineServicesCloud> Services;
+		ActType Act;
+		bool bNeedsConnection;
+	};
+
+	template <typename OpType, typename EffectType>
+	TOnlineAsyncOpHandle<OpType> FOnlineServicesCloud::RunAsync(FOnlineCallParams Summary, EffectType&& Effect, bool bNeedsConnection)
+	{
+		using FResult = TOnlineResult<OpType>;
+		using FState = Private::TOnlineAsyncOpState<OpType>;
+		using FAct = decltype(Private::MakeCopyableFunctor(std::forward<EffectType>(Effect)));
+		// Interned once per call type rather than looked up on every call.
+		static const FName Call(OpType::Name);
+		Cloud->Record(ProcessName, ProviderName, Call, std::move(Summary));
+
+		const std::shared_ptr<TQueuedCall<OpType, FAct>> Queued = std::make_shared<TQueuedCall<OpType, FAct>>(
+			weak_from_this(), Private::MakeCopyableFunctor(std::forward<EffectType>(Effect)), bNeedsConnection);
+		std::shared_ptr<FState> OpState(Queued, static_cast<FState*>(Queued.get()));
 
 		if (IsShutDown())
 		{
@@ -219,17 +248,17 @@ namespace UE::Online
 		else if (TOptional<FOnlineError> Fault = Cloud->TakeFault(ProviderName, Call, ProcessName))
 		{
 			const FOnlineError Error = *Fault;
-			ScheduleWork(Call, [Work, Error](const FOnlineError*) mutable { Work(&Error); });
+			ScheduleWork(Call, [Queued, Error](const FOnlineError*) { Queued->Run(&Error); });
 		}
 		else if (Cloud->ShouldHold(ProviderName, Call, ProcessName))
 		{
-			Cloud->HeldCalls.Add(FHeldCall{ProviderName, Call, ProcessName, std::move(Work)});
+			Cloud->HeldCalls.Add(FHeldCall{ProviderName, Call, ProcessName, [Queued](const FOnlineError* ForcedError) { Queued->Run(ForcedError); }});
 		}
 		else
 		{
-			ScheduleWork(Call, std::move(Work));
+			ScheduleWork(Call, std::shared_ptr<FQueuedCall>(Queued));
 		}
-		return TOnlineAsyncOpHandle<OpType>(OpState);
+		return TOnlineAsyncOpHandle<OpType>(std::move(OpState));
 	}
 
 	template <typename OpType, typename FunctionType>
