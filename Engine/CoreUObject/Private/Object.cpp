@@ -31,6 +31,8 @@ namespace UE::CoreUObject::Private
 	{
 		TSet<UObject*> Objects;
 		std::vector<UObject*> Candidates;
+		// The buffer of the last collection's batch, kept for its capacity.
+		std::vector<UObject*> SpareBatch;
 		std::unordered_map<const UClass*, int32> NameCounters;
 		std::unordered_multimap<FObjectNameKey, UObject*, FObjectNameKeyHash> ObjectsByName;
 		bool bTearingDown = false;
@@ -114,9 +116,13 @@ namespace UE::CoreUObject::Private
 
 		void Collect()
 		{
+			// The two lists trade buffers batch by batch and keep them, so that marking candidates
+			// does not grow a fresh list from nothing after every collection. A collection started
+			// from inside this one finds the spare gone and uses its own.
+			std::vector<UObject*> Batch = std::move(SpareBatch);
 			while (!Candidates.empty())
 			{
-				std::vector<UObject*> Batch;
+				Batch.clear();
 				Batch.swap(Candidates);
 				for (UObject* Object : Batch)
 				{
@@ -126,6 +132,11 @@ namespace UE::CoreUObject::Private
 						Free(Object);
 					}
 				}
+			}
+			Batch.clear();
+			if (Batch.capacity() > SpareBatch.capacity())
+			{
+				SpareBatch = std::move(Batch);
 			}
 		}
 	};
