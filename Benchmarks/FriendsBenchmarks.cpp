@@ -12,8 +12,8 @@
 
 // A local user's friends: one presence update of one friend with 10 and with 2,000 friends (the
 // update finds its friend by account, so the cost per update stays flat), and a full friends
-// query of 2,000 friends from the call to the last friend with its presence, each beside a plain
-// hash-map look-up.
+// query of 500 and of 2,000 friends from the call to the last friend with its presence, each beside
+// a plain hash-map look-up.
 
 namespace
 {
@@ -142,14 +142,16 @@ namespace
 	}
 	BENCHMARK(BM_FriendPresenceUpdate)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-	void BM_FriendsQuery2000(benchmark::State& State)
+	// A full query of 500 and of 2,000 friends: the larger should cost about four times the smaller.
+	void BM_FriendsQuery(benchmark::State& State)
 	{
+		const int32 NumFriends = static_cast<int32>(State.range(0));
 		FSimulation Simulation;
 		FBaselineMap Baseline(2000);
 		FPair Pair;
 		for (auto _ : State)
 		{
-			FFriendsWorld World(Simulation, 2000);
+			FFriendsWorld World(Simulation, NumFriends);
 			for (int32 Repetition = 0; Repetition < 3; ++Repetition)
 			{
 				FProcessScope Scope(World.Process->GetContext());
@@ -159,7 +161,7 @@ namespace
 				Pair.Add(QueryNs, Baseline.TimeLookups(200000));
 			}
 		}
-		Pair.Report(State, "Query2000Friends", "HashMap");
+		Pair.Report(State, "QueryFriends", "HashMap");
 	}
-	BENCHMARK(BM_FriendsQuery2000)->Iterations(1)->Unit(benchmark::kMillisecond);
+	BENCHMARK(BM_FriendsQuery)->Arg(500)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
 }

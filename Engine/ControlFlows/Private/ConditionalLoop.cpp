@@ -7,6 +7,11 @@ FConditionalLoop::FConditionalLoop(FPrivateToken, const FString& InLoopName)
 {
 }
 
+FConditionalLoop::FConditionalLoop(FPrivateToken, UE::ControlFlows::Private::FControlFlowName InLoopName)
+	: LoopName(std::move(InLoopName))
+{
+}
+
 FControlFlow& FConditionalLoop::CheckConditionFirst()
 {
 	bRunLoopFirst = false;
@@ -23,7 +28,7 @@ FControlFlow& FConditionalLoop::GetOrMakePassFlow()
 {
 	if (!PassFlow)
 	{
-		PassFlow = MakeShared<FControlFlow>(LoopName);
+		PassFlow = MakeShared<FControlFlow>(LoopName.Share());
 		PassFlow->bIsSubFlow = true;
 	}
 	return *PassFlow;

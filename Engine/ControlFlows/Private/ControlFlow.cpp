@@ -1,6 +1,6 @@
 #include "ControlFlow.h"
 
-#include <charconv>
+#include <algorithm>
 #include <iterator>
 
 DEFINE_LOG_CATEGORY(LogControlFlows);
@@ -10,19 +10,23 @@ FControlFlow::FControlFlow(const FString& InFlowName)
 {
 }
 
-FString FControlFlow::FormatOrGetNewNodeDebugName(const FString& DebugName)
+FControlFlow::FControlFlow(UE::ControlFlows::Private::FControlFlowName InFlowName)
+	: FlowName(std::move(InFlowName))
+{
+}
+
+UE::ControlFlows::Private::FControlFlowName FControlFlow::MakeNodeName(const FString& DebugName)
 {
 	if (!DebugName.IsEmpty())
 	{
-		return DebugName;
+		return UE::ControlFlows::Private::FControlFlowName(DebugName);
 	}
-	// Written without the formatter: every unnamed step of every flow gets one.
-	char Number[16];
-	const std::to_chars_result End = std::to_chars(Number, Number + sizeof(Number), ++UnnamedNodeCount);
-	std::string Name;
-	Name.reserve(FlowName.Len() + 6 + static_cast<size_t>(End.ptr - Number));
-	Name.append(FlowName.View()).append("_Node_").append(Number, End.ptr);
-	return FString(std::move(Name));
+	return UE::ControlFlows::Private::FControlFlowName(FlowName, ++UnnamedNodeCount);
+}
+
+FString FControlFlow::FormatOrGetNewNodeDebugName(const FString& DebugName)
+{
+	return MakeNodeName(DebugName).Get();
 }
 
 FControlFlow& FControlFlow::QueueFunction(const FString& DebugName, FControlFlowTask Task)
@@ -51,13 +55,13 @@ FControlFlow& FControlFlow::QueueControlFlowBranch(const FString& DebugName, FCo
 
 FControlFlow& FControlFlow::QueueStep(const FString& DebugName, FControlFlowNode::FStep Step, bool bBound, const char* What)
 {
-	FString NodeName = FormatOrGetNewNodeDebugName(DebugName);
+	UE::ControlFlows::Private::FControlFlowName NodeName = MakeNodeName(DebugName);
 	if (!bBound)
 	{
-		UE_LOG(LogControlFlows, Warning, "%s: step '%s' of flow '%s' is bound to nothing; not queued", What, *NodeName, *FlowName);
+		UE_LOG(LogControlFlows, Warning, "%s: step '%s' of flow '%s' is bound to nothing; not queued", What, *NodeName.Get(), *FlowName.Get());
 		return *this;
 	}
-	Queue.push_back(MakeShared<FControlFlowNode>(FControlFlowNode::FPrivateToken(), SelfWeak(), std::move(NodeName), std::move(Step)));
+	Queue.PushBack(MakeShared<FControlFlowNode>(FControlFlowNode::FPrivateToken(), SelfWeak(), std::move(NodeName), std::move(Step)));
 	return *this;
 }
 
@@ -65,22 +69,22 @@ void FControlFlow::ExecuteFlow()
 {
 	if (bIsSubFlow)
 	{
-		UE_LOG(LogControlFlows, Warning, "ExecuteFlow: '%s' is a loop pass or branch and runs as part of its flow", *FlowName);
+		UE_LOG(LogControlFlows, Warning, "ExecuteFlow: '%s' is a loop pass or branch and runs as part of its flow", *FlowName.Get());
 		return;
 	}
 	if (State == EState::Executing)
 	{
-		UE_LOG(LogControlFlows, Warning, "ExecuteFlow: flow '%s' is already running", *FlowName);
+		UE_LOG(LogControlFlows, Warning, "ExecuteFlow: flow '%s' is already running", *FlowName.Get());
 		return;
 	}
 	if (weak_from_this().expired())
 	{
-		UE_LOG(LogControlFlows, Error, "ExecuteFlow: flow '%s' is not held by a shared pointer and cannot run", *FlowName);
+		UE_LOG(LogControlFlows, Error, "ExecuteFlow: flow '%s' is not held by a shared pointer and cannot run", *FlowName.Get());
 		return;
 	}
 	if (IsOwnerGone())
 	{
-		UE_LOG(LogControlFlows, Warning, "ExecuteFlow: the owner of flow '%s' is gone", *FlowName);
+		UE_LOG(LogControlFlows, Warning, "ExecuteFlow: the owner of flow '%s' is gone", *FlowName.Get());
 		return;
 	}
 	State = EState::Executing;
@@ -107,13 +111,13 @@ void FControlFlow::Reset()
 void FControlFlow::DropAllNodes()
 {
 	// Take everything out first: dropping a node frees what its step captured, which may call back.
-	std::deque<TSharedRef<FControlFlowNode>> Dropped;
-	Dropped.swap(Queue);
+	FNodeQueue Dropped;
+	std::swap(Dropped, Queue);
 	const TSharedPtr<FControlFlowNode> Current = std::move(CurrentNode);
 	CurrentNode.Reset();
-	for (const TSharedRef<FControlFlowNode>& Node : Dropped)
+	for (size_t Index = Dropped.Head; Index < Dropped.Nodes.size(); ++Index)
 	{
-		Node->State = FControlFlowNode::EState::Ended;
+		Dropped.Nodes[Index]->State = FControlFlowNode::EState::Ended;
 	}
 	if (Current)
 	{
@@ -135,18 +139,17 @@ void FControlFlow::RunQueue()
 	{
 		if (IsOwnerGone())
 		{
-			UE_LOG(LogControlFlows, Verbose, "Flow '%s' stops: its owner is gone", *FlowName);
+			UE_LOG(LogControlFlows, Verbose, "Flow '%s' stops: its owner is gone", *FlowName.Get());
 			CancelFlow();
 			continue;
 		}
-		if (Queue.empty())
+		if (Queue.IsEmpty())
 		{
 			State = EState::Finished;
 			OnCompleteDelegate.ExecuteIfBound();
 			continue;
 		}
-		const TSharedRef<FControlFlowNode> Node = std::move(Queue.front());
-		Queue.pop_front();
+		const TSharedRef<FControlFlowNode> Node = Queue.PopFront();
 		RunNode(Node);
 	}
 	bRunningQueue = false;
@@ -157,7 +160,7 @@ void FControlFlow::RunNode(const TSharedRef<FControlFlowNode>& Node)
 	CurrentNode = Node;
 	Node->State = FControlFlowNode::EState::InProgress;
 	const auto StillCurrent = [this, &Node] { return CurrentNode.Get() == Node.Get(); };
-	const auto LogSkipped = [this, &Node] { UE_LOG(LogControlFlows, Verbose, "Step '%s' of flow '%s' skipped: its object is gone", *Node->NodeName, *FlowName); };
+	const auto LogSkipped = [this, &Node] { UE_LOG(LogControlFlows, Verbose, "Step '%s' of flow '%s' skipped: its object is gone", *Node->NodeName.Get(), *FlowName.Get()); };
 
 	switch (Node->Step.index())
 	{
@@ -185,7 +188,7 @@ void FControlFlow::RunNode(const TSharedRef<FControlFlowNode>& Node)
 			EndNode(*Node);
 			return;
 		}
-		const TSharedRef<FConditionalLoop> Loop = MakeShared<FConditionalLoop>(FConditionalLoop::FPrivateToken(), Node->NodeName);
+		const TSharedRef<FConditionalLoop> Loop = MakeShared<FConditionalLoop>(FConditionalLoop::FPrivateToken(), Node->NodeName.Share());
 		const EConditionalLoopResult Result = Definer.Execute(Loop);
 		if (!StillCurrent())
 		{
@@ -200,7 +203,7 @@ void FControlFlow::RunNode(const TSharedRef<FControlFlowNode>& Node)
 		{
 			// Asked again once the pass has run.
 			Node->State = FControlFlowNode::EState::Queued;
-			Queue.push_front(Node);
+			Queue.PushFront(Node);
 		}
 		if (bRunPass && Loop->PassFlow)
 		{
@@ -217,7 +220,7 @@ void FControlFlow::RunNode(const TSharedRef<FControlFlowNode>& Node)
 			EndNode(*Node);
 			return;
 		}
-		const TSharedRef<FControlFlowBranch> Branch = MakeShared<FControlFlowBranch>(FControlFlowBranch::FPrivateToken(), Node->NodeName);
+		const TSharedRef<FControlFlowBranch> Branch = MakeShared<FControlFlowBranch>(FControlFlowBranch::FPrivateToken(), Node->NodeName.Get());
 		const int32 Chosen = Definer.Execute(Branch);
 		if (!StillCurrent())
 		{
@@ -231,7 +234,7 @@ void FControlFlow::RunNode(const TSharedRef<FControlFlowNode>& Node)
 		}
 		else
 		{
-			UE_LOG(LogControlFlows, Warning, "Branch point '%s' of flow '%s' chose branch %d, which it did not add; no branch runs", *Node->NodeName, *FlowName, Chosen);
+			UE_LOG(LogControlFlows, Warning, "Branch point '%s' of flow '%s' chose branch %d, which it did not add; no branch runs", *Node->NodeName.Get(), *FlowName.Get(), Chosen);
 		}
 		return;
 	}
@@ -254,10 +257,48 @@ void FControlFlow::EndNode(FControlFlowNode& Node)
 void FControlFlow::SpliceToFront(FControlFlow& SubFlow)
 {
 	const TWeakPtr<FControlFlow> Self = SelfWeak();
-	for (const TSharedRef<FControlFlowNode>& Node : SubFlow.Queue)
+	for (size_t Index = SubFlow.Queue.Head; Index < SubFlow.Queue.Nodes.size(); ++Index)
 	{
-		Node->Flow = Self;
+		SubFlow.Queue.Nodes[Index]->Flow = Self;
 	}
-	Queue.insert(Queue.begin(), std::make_move_iterator(SubFlow.Queue.begin()), std::make_move_iterator(SubFlow.Queue.end()));
-	SubFlow.Queue.clear();
+	Queue.SpliceToFront(SubFlow.Queue);
+}
+
+void FControlFlow::FNodeQueue::PushFront(TSharedRef<FControlFlowNode> Node)
+{
+	if (Head > 0)
+	{
+		Nodes[--Head] = std::move(Node);
+		return;
+	}
+	Nodes.insert(Nodes.begin(), std::move(Node));
+}
+
+TSharedRef<FControlFlowNode> FControlFlow::FNodeQueue::PopFront()
+{
+	TSharedRef<FControlFlowNode> Node = Nodes[Head].ToSharedRef();
+	Nodes[Head].Reset();
+	if (++Head == Nodes.size())
+	{
+		// Keeps the capacity, so a flow that runs step by step allocates once.
+		Nodes.clear();
+		Head = 0;
+	}
+	return Node;
+}
+
+void FControlFlow::FNodeQueue::SpliceToFront(FNodeQueue& Other)
+{
+	const size_t Count = Other.Nodes.size() - Other.Head;
+	if (Count <= Head)
+	{
+		Head -= Count;
+		std::move(Other.Nodes.begin() + static_cast<std::ptrdiff_t>(Other.Head), Other.Nodes.end(), Nodes.begin() + static_cast<std::ptrdiff_t>(Head));
+	}
+	else
+	{
+		Nodes.insert(Nodes.begin() + static_cast<std::ptrdiff_t>(Head), std::make_move_iterator(Other.Nodes.begin() + static_cast<std::ptrdiff_t>(Other.Head)), std::make_move_iterator(Other.Nodes.end()));
+	}
+	Other.Nodes.clear();
+	Other.Head = 0;
 }

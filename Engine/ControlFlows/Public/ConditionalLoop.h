@@ -14,6 +14,7 @@ class FConditionalLoop
 
 public:
 	FConditionalLoop(FPrivateToken, const FString& InLoopName);
+	FConditionalLoop(FPrivateToken, UE::ControlFlows::Private::FControlFlowName InLoopName);
 
 	// The steps of this pass, guarded by the answer: RunLoop runs them, LoopFinished drops them and
 	// ends the loop (a while loop). This is also what a definer that queues nothing gets.
@@ -22,14 +23,14 @@ public:
 	// (a do-while loop).
 	FControlFlow& RunLoopFirst();
 
-	const FString& GetLoopName() const { return LoopName; }
+	const FString& GetLoopName() const { return LoopName.Get(); }
 
 private:
 	friend class FControlFlow;
 
 	FControlFlow& GetOrMakePassFlow();
 
-	FString LoopName;
+	UE::ControlFlows::Private::FControlFlowName LoopName;
 	TSharedPtr<FControlFlow> PassFlow;
 	bool bRunLoopFirst = false;
 };

@@ -5,8 +5,8 @@
 #include "ControlFlowNode.h"
 #include "CoreUObject.h"
 
-#include <deque>
 #include <type_traits>
+#include <vector>
 
 DECLARE_LOG_CATEGORY_EXTERN(LogControlFlows, Log, All);
 
@@ -51,6 +51,8 @@ class FControlFlow : public TSharedFromThis<FControlFlow>
 {
 public:
 	explicit FControlFlow(const FString& InFlowName = FString());
+	// A flow named by a name shared with its loop or branch point.
+	explicit FControlFlow(UE::ControlFlows::Private::FControlFlowName InFlowName);
 	FControlFlow(const FControlFlow&) = delete;
 	FControlFlow& operator=(const FControlFlow&) = delete;
 
@@ -131,8 +133,8 @@ public:
 	// Between ExecuteFlow and the end of its last step (or a cancel or reset).
 	bool IsRunning() const { return State == EState::Executing; }
 	// Steps waiting to start; the step in progress is not counted.
-	int32 NumInQueue() const { return static_cast<int32>(Queue.size()); }
-	const FString& GetFlowName() const { return FlowName; }
+	int32 NumInQueue() const { return Queue.Num(); }
+	const FString& GetFlowName() const { return FlowName.Get(); }
 	// DebugName when it is not empty, otherwise a name unique within this flow.
 	FString FormatOrGetNewNodeDebugName(const FString& DebugName = FString());
 
@@ -162,6 +164,8 @@ private:
 	};
 
 	FControlFlow& QueueStep(const FString& DebugName, FControlFlowNode::FStep Step, bool bBound, const char* What);
+	// DebugName when it is not empty, otherwise the next unnamed step's name, built when read.
+	UE::ControlFlows::Private::FControlFlowName MakeNodeName(const FString& DebugName);
 	void RunQueue();
 	void RunNode(const TSharedRef<FControlFlowNode>& Node);
 	// Ends Node when it is the step in progress and runs the flow on.
@@ -173,8 +177,32 @@ private:
 	// Empty for a flow that no shared pointer holds.
 	TWeakPtr<FControlFlow> SelfWeak() { return TWeakPtr<FControlFlow>(weak_from_this().lock()); }
 
-	FString FlowName;
-	std::deque<TSharedRef<FControlFlowNode>> Queue;
+	// The steps waiting to start, in order: a vector read from a moving head, which allocates
+	// nothing until a step is queued (a loop makes a flow for every pass).
+	struct FNodeQueue
+	{
+		std::vector<TSharedPtr<FControlFlowNode>> Nodes;
+		size_t Head = 0;
+
+		bool IsEmpty() const { return Head == Nodes.size(); }
+		int32 Num() const { return static_cast<int32>(Nodes.size() - Head); }
+		void PushBack(TSharedRef<FControlFlowNode> Node)
+		{
+			if (Nodes.capacity() == 0)
+			{
+				// Room for a loop pass's few steps in one allocation.
+				Nodes.reserve(4);
+			}
+			Nodes.push_back(std::move(Node));
+		}
+		void PushFront(TSharedRef<FControlFlowNode> Node);
+		TSharedRef<FControlFlowNode> PopFront();
+		// Moves Other's steps, in their order, in front of this queue's.
+		void SpliceToFront(FNodeQueue& Other);
+	};
+
+	UE::ControlFlows::Private::FControlFlowName FlowName;
+	FNodeQueue Queue;
 	TSharedPtr<FControlFlowNode> CurrentNode;
 	TWeakObjectPtr<UObject> Owner;
 	FControlFlowTask OnCompleteDelegate;

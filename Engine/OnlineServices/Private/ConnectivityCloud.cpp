@@ -26,7 +26,7 @@ namespace UE::Online
 
 	TOnlineResult<FGetConnectionStatus> FConnectivityCloud::GetConnectionStatus(FGetConnectionStatus::Params&& Params) const
 	{
-		return Services.RunSync<FGetConnectionStatus>(FString::Printf("ServiceName=%s", *Params.ServiceName), [this]() -> TOnlineResult<FGetConnectionStatus>
+		return Services.RunSync<FGetConnectionStatus>(FOnlineCallParams::Deferred([ServiceName = Params.ServiceName] { return FString::Printf("ServiceName=%s", *ServiceName); }), [this]() -> TOnlineResult<FGetConnectionStatus>
 		{
 			return FGetConnectionStatus::Result{Services.GetConnectionStatus()};
 		});

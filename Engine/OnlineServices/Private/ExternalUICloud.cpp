@@ -4,7 +4,7 @@ namespace UE::Online
 {
 	TOnlineAsyncOpHandle<FExternalUIShowFriendsUI> FExternalUICloud::ShowFriendsUI(FExternalUIShowFriendsUI::Params&& Params)
 	{
-		return Services.RunAsync<FExternalUIShowFriendsUI>(FString::Printf("LocalAccountId=%s", *Services.Describe(Params.LocalAccountId)),
+		return Services.RunAsync<FExternalUIShowFriendsUI>(FOnlineCallParams::Deferred([Local = Services.LogId(Params.LocalAccountId)] { return FString::Printf("LocalAccountId=%s", *Local.ToString()); }),
 			[this, Params = std::move(Params)](FCallEffects&) -> TOnlineResult<FExternalUIShowFriendsUI>
 		{
 			if (Services.GetLocalUserKey(Params.LocalAccountId) == 0)
@@ -17,7 +17,7 @@ namespace UE::Online
 
 	TOnlineAsyncOpHandle<FExternalUIShowInviteUI> FExternalUICloud::ShowInviteUI(FExternalUIShowInviteUI::Params&& Params)
 	{
-		return Services.RunAsync<FExternalUIShowInviteUI>(FString::Printf("LocalAccountId=%s SessionName=%s", *Services.Describe(Params.LocalAccountId), Params.SessionName.GetPlainNameString()),
+		return Services.RunAsync<FExternalUIShowInviteUI>(FOnlineCallParams::Deferred([Local = Services.LogId(Params.LocalAccountId), SessionName = Params.SessionName] { return FString::Printf("LocalAccountId=%s SessionName=%s", *Local.ToString(), SessionName.GetPlainNameString()); }),
 			[this, Params = std::move(Params)](FCallEffects&) -> TOnlineResult<FExternalUIShowInviteUI>
 		{
 			if (Services.GetLocalUserKey(Params.LocalAccountId) == 0)
@@ -30,7 +30,7 @@ namespace UE::Online
 
 	TOnlineAsyncOpHandle<FExternalUIShowUserProfile> FExternalUICloud::ShowUserProfile(FExternalUIShowUserProfile::Params&& Params)
 	{
-		return Services.RunAsync<FExternalUIShowUserProfile>(FString::Printf("LocalAccountId=%s TargetAccountId=%s", *Services.Describe(Params.LocalAccountId), *Services.Describe(Params.TargetAccountId)),
+		return Services.RunAsync<FExternalUIShowUserProfile>(FOnlineCallParams::Deferred([Local = Services.LogId(Params.LocalAccountId), Target = Services.LogId(Params.TargetAccountId)] { return FString::Printf("LocalAccountId=%s TargetAccountId=%s", *Local.ToString(), *Target.ToString()); }),
 			[this, Params = std::move(Params)](FCallEffects&) -> TOnlineResult<FExternalUIShowUserProfile>
 		{
 			if (Services.GetLocalUserKey(Params.LocalAccountId) == 0)

@@ -209,14 +209,7 @@ namespace UE::Online
 			return;
 		}
 		const ERelationship Old = LocalAccount->GetRelationship(RemoteAccount->Key);
-		if (Relationship == ERelationship::NotFriend)
-		{
-			LocalAccount->Relationships.Remove(RemoteAccount->Key);
-		}
-		else
-		{
-			LocalAccount->Relationships.Add(RemoteAccount->Key, Relationship);
-		}
+		LocalAccount->SetRelationship(RemoteAccount->Key, Relationship);
 		if (Old != Relationship)
 		{
 			FSocialCloud::NotifyRelationshipChanged(*State, State->FindProvider(Provider)->Name, LocalAccount->Key, RemoteAccount->Key, Old, Relationship);

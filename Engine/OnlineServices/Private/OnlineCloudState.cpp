@@ -80,6 +80,34 @@ namespace UE::Online
 		AddInOrder(AccountsByExternalLink.FindOrAdd(FCloudExternalLinkKey{Link.IssuerProvider, Link.IssuerAccountName}), Account);
 	}
 
+	void FCloudAccount::SetRelationship(uint64 Other, ERelationship New)
+	{
+		FCloudRelationship* Entry = Relationships.Find(Other);
+		if (Entry)
+		{
+			FriendListKeysByOrder.erase(Entry->Order);
+			BlockedKeysByOrder.erase(Entry->Order);
+		}
+		if (New == ERelationship::NotFriend)
+		{
+			Relationships.Remove(Other);
+			return;
+		}
+		if (!Entry)
+		{
+			Entry = &Relationships.Add(Other, FCloudRelationship{New, ++LastRelationshipOrder});
+		}
+		Entry->Relationship = New;
+		if (IsFriendListEntry(New))
+		{
+			FriendListKeysByOrder.emplace(Entry->Order, Other);
+		}
+		else if (New == ERelationship::Blocked)
+		{
+			BlockedKeysByOrder.emplace(Entry->Order, Other);
+		}
+	}
+
 	FCloudProvider* FOnlineCloudState::FindProvider(EOnlineServices Type)
 	{
 		for (TPair<FName, FCloudProvider>& Pair : Providers)
@@ -151,6 +179,11 @@ namespace UE::Online
 
 	FOnlineCallParams::FOnlineCallParams(FString Text)
 	{
+		if (Text.IsEmpty())
+		{
+			// Reads as the empty text without a state of its own.
+			return;
+		}
 		struct FFormatted final : FState
 		{
 			FString Format() const override { return Text; }

@@ -3,6 +3,7 @@
 #include "Online/OnlineCloud.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <queue>
 #include <vector>
@@ -59,6 +60,19 @@ namespace UE::Online
 		friend uint32 GetTypeHash(const FCloudExternalLinkKey& Key) { return HashCombine(GetTypeHash(Key.IssuerProvider), GetTypeHash(Key.IssuerAccountName)); }
 	};
 
+	struct FCloudRelationship
+	{
+		ERelationship Relationship = ERelationship::NotFriend;
+		// When the entry was made: the order the social queries list entries in.
+		uint64 Order = 0;
+	};
+
+	// Friends, pending invites and nothing else make up a friends list.
+	inline bool IsFriendListEntry(ERelationship Relationship)
+	{
+		return Relationship == ERelationship::Friend || Relationship == ERelationship::InviteSent || Relationship == ERelationship::InviteReceived;
+	}
+
 	struct FCloudAccount
 	{
 		uint64 Key = 0;
@@ -78,8 +92,14 @@ namespace UE::Online
 		TMap<EUserPrivileges, EPrivilegeResults> Privileges;
 		TMap<FString, FStatValue> Stats;
 		FCloudPresence Presence;
-		// How this account sees others; NotFriend when absent.
-		TMap<uint64, ERelationship> Relationships;
+		// How this account sees others; NotFriend when absent. Change it through SetRelationship.
+		TMap<uint64, FCloudRelationship> Relationships;
+		// The keys of the friend-list entries (friends and invites) and of the blocked accounts,
+		// by the order of their entries in Relationships: what the social queries read, so that a
+		// query costs what it returns and not what the account knows.
+		std::map<uint64, uint64> FriendListKeysByOrder;
+		std::map<uint64, uint64> BlockedKeysByOrder;
+		uint64 LastRelationshipOrder = 0;
 
 		bool HasStoredAuth(const FString& ProcessName) const
 		{
@@ -87,9 +107,11 @@ namespace UE::Online
 		}
 		ERelationship GetRelationship(uint64 Other) const
 		{
-			const ERelationship* Found = Relationships.Find(Other);
-			return Found ? *Found : ERelationship::NotFriend;
+			const FCloudRelationship* Found = Relationships.Find(Other);
+			return Found ? Found->Relationship : ERelationship::NotFriend;
 		}
+		// NotFriend removes the entry; another value keeps an existing entry's place.
+		void SetRelationship(uint64 Other, ERelationship New);
 	};
 
 	struct FCloudSession

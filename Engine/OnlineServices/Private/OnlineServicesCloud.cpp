@@ -241,7 +241,7 @@ namespace UE::Online
 	{
 		if (!IsShutDown())
 		{
-			Pending.push_back(std::move(Work));
+			Pending.push_back(FPendingWork{std::move(Work), nullptr});
 		}
 	}
 
@@ -252,9 +252,9 @@ namespace UE::Online
 		{
 			Work(nullptr);
 		}
-		else
+		else if (!IsShutDown())
 		{
-			Enqueue([Work = std::move(Work)] { Work(nullptr); });
+			Pending.push_back(FPendingWork{nullptr, std::move(Work)});
 		}
 	}
 
@@ -268,18 +268,36 @@ namespace UE::Online
 		{
 			return true;
 		}
-		// Work queued while this runs waits for the next tick.
-		std::vector<std::function<void()>> Run = std::move(Pending);
-		Pending.clear();
+		// Work queued while this runs waits for the next tick, in a list that keeps the capacity
+		// of an earlier tick's.
+		std::vector<FPendingWork> Run;
+		Run.swap(SpareWork);
+		Run.swap(Pending);
 		FProcessScope Scope(*Process);
-		for (const std::function<void()>& Work : Run)
+		for (const FPendingWork& Work : Run)
 		{
 			if (IsShutDown())
 			{
 				break;
 			}
-			Work();
+			if (Work.Call)
+			{
+				Work.Call(nullptr);
+			}
+			else
+			{
+				Work.Plain();
+			}
 		}
-		return !IsShutDown();
+		if (IsShutDown())
+		{
+			return false;
+		}
+		Run.clear();
+		if (Run.capacity() > SpareWork.capacity())
+		{
+			SpareWork.swap(Run);
+		}
+		return true;
 	}
 }

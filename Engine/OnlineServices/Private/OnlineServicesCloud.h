@@ -141,7 +141,15 @@ namespace UE::Online
 		TArray<FLocalUser> LocalUsers;
 		// Where each signed-in account sits in LocalUsers: a listener's check is a look-up.
 		TMap<uint64, int32> LocalUserIndexByKey;
-		std::vector<std::function<void()>> Pending;
+		// Work for the next tick: a plain function, or a call's work run without a forced error.
+		struct FPendingWork
+		{
+			std::function<void()> Plain;
+			std::function<void(const FOnlineError*)> Call;
+		};
+		std::vector<FPendingWork> Pending;
+		// The list the last tick ran, kept for its capacity.
+		std::vector<FPendingWork> SpareWork;
 
 		std::shared_ptr<FAuthCloud> Auth;
 		std::shared_ptr<FConnectivityCloud> Connectivity;
@@ -161,7 +169,8 @@ namespace UE::Online
 		using FResult = TOnlineResult<OpType>;
 		using FState = Private::TOnlineAsyncOpState<OpType>;
 		const std::shared_ptr<FState> OpState = std::make_shared<FState>();
-		const FName Call(OpType::Name);
+		// Interned once per call type rather than looked up on every call.
+		static const FName Call(OpType::Name);
 		Cloud->Record(ProcessName, ProviderName, Call, std::move(Summary));
 
 		auto Act = Private::MakeCopyableFunctor(std::forward<EffectType>(Effect));
@@ -226,7 +235,7 @@ namespace UE::Online
 	template <typename OpType, typename FunctionType>
 	TOnlineResult<OpType> FOnlineServicesCloud::RunSync(FOnlineCallParams Summary, FunctionType&& Function) const
 	{
-		const FName Call(OpType::Name);
+		static const FName Call(OpType::Name);
 		Cloud->Record(ProcessName, ProviderName, Call, std::move(Summary));
 		if (IsShutDown())
 		{

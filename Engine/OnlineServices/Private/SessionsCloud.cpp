@@ -154,13 +154,39 @@ namespace UE::Online
 
 	void FSessionsCloud::DestroyCloudSession(FOnlineCloudState& Cloud, FName Provider, uint64 SessionKey)
 	{
-		if (FCloudProvider* Found = Cloud.FindProvider(Provider))
+		FCloudProvider* Found = Cloud.FindProvider(Provider);
+		const FCloudSession* Session = Found ? Found->Sessions.Find(SessionKey) : nullptr;
+		const TArray<uint64> Members = Session ? Session->Members : TArray<uint64>();
+		if (Found)
 		{
 			Found->Sessions.Remove(SessionKey);
 		}
 		for (const std::shared_ptr<FOnlineServicesCloud>& Endpoint : Cloud.GetEndpoints(Provider))
 		{
-			Endpoint->GetSessions().ForgetSession(SessionKey);
+			FSessionsCloud& Sessions = Endpoint->GetSessions();
+			const FName* Name = Sessions.FindLocalName(SessionKey);
+			if (Name)
+			{
+				// The processes that still knew it hear that everyone is out, under the name they
+				// knew it by; by the time the event arrives no session has that name any more.
+				Cloud.PostEvent(*Endpoint, [SessionName = *Name, Members](FOnlineServicesCloud& Target)
+				{
+					FSessionsCloud& TargetSessions = Target.GetSessions();
+					if (TargetSessions.LocalSessions.Contains(SessionName))
+					{
+						// The name belongs to another session by now: the event would be read as its own.
+						return;
+					}
+					FSessionUpdated Event;
+					Event.SessionName = SessionName;
+					for (const uint64 Key : Members)
+					{
+						Event.SessionUpdate.RemovedSessionMembers.Add(Target.ToAccountId(Key));
+					}
+					TargetSessions.BroadcastSessionUpdated(Event);
+				});
+			}
+			Sessions.ForgetSession(SessionKey);
 		}
 	}
 

@@ -27,14 +27,6 @@ namespace UE::Online
 		}
 	}
 
-	namespace
-	{
-		bool IsFriendListEntry(ERelationship Relationship)
-		{
-			return Relationship == ERelationship::Friend || Relationship == ERelationship::InviteSent || Relationship == ERelationship::InviteReceived;
-		}
-	}
-
 	void FSocialCloud::ApplyRelationship(uint64 LocalKey, uint64 RemoteKey, ERelationship New)
 	{
 		if (TMap<uint64, ERelationship>* Friends = KnownFriends.Find(LocalKey))
@@ -63,7 +55,7 @@ namespace UE::Online
 
 	TOnlineAsyncOpHandle<FQueryFriends> FSocialCloud::QueryFriends(FQueryFriends::Params&& Params)
 	{
-		return Services.RunAsync<FQueryFriends>(FString::Printf("LocalAccountId=%s", *Services.Describe(Params.LocalAccountId)),
+		return Services.RunAsync<FQueryFriends>(FOnlineCallParams::Deferred([Local = Services.LogId(Params.LocalAccountId)] { return FString::Printf("LocalAccountId=%s", *Local.ToString()); }),
 			[this, Params = std::move(Params)](FCallEffects& Effects) -> TOnlineResult<FQueryFriends>
 		{
 			const uint64 LocalKey = Services.GetLocalUserKey(Params.LocalAccountId);
@@ -73,15 +65,13 @@ namespace UE::Online
 			}
 			const FCloudAccount& Account = *Services.GetProvider()->FindAccount(LocalKey);
 			TMap<uint64, ERelationship> Current;
-			for (const TPair<uint64, ERelationship>& Pair : Account.Relationships)
+			for (const std::pair<const uint64, uint64>& Entry : Account.FriendListKeysByOrder)
 			{
-				if (IsFriendListEntry(Pair.Value))
-				{
-					Current.Add(Pair.Key, Pair.Value);
-				}
+				Current.Add(Entry.second, Account.GetRelationship(Entry.second));
 			}
-			const TMap<uint64, ERelationship> Previous = KnownFriends.FindOrAdd(LocalKey);
-			KnownFriends.Add(LocalKey, Current);
+			TMap<uint64, ERelationship>& Known = KnownFriends.FindOrAdd(LocalKey);
+			const TMap<uint64, ERelationship> Previous = std::move(Known);
+			Known = Current;
 
 			// The list arrives as relationship events, before the query completes.
 			Effects.bOwnEventsFirst = true;
@@ -110,7 +100,7 @@ namespace UE::Online
 
 	TOnlineResult<FGetFriends> FSocialCloud::GetFriends(FGetFriends::Params&& Params) const
 	{
-		return Services.RunSync<FGetFriends>(FString::Printf("LocalAccountId=%s", *Services.Describe(Params.LocalAccountId)), [&]() -> TOnlineResult<FGetFriends>
+		return Services.RunSync<FGetFriends>(FOnlineCallParams::Deferred([Local = Services.LogId(Params.LocalAccountId)] { return FString::Printf("LocalAccountId=%s", *Local.ToString()); }), [&]() -> TOnlineResult<FGetFriends>
 		{
 			const uint64 LocalKey = Services.GetLocalUserKey(Params.LocalAccountId);
 			if (LocalKey == 0)
@@ -142,7 +132,7 @@ namespace UE::Online
 
 	TOnlineAsyncOpHandle<FQueryBlockedUsers> FSocialCloud::QueryBlockedUsers(FQueryBlockedUsers::Params&& Params)
 	{
-		return Services.RunAsync<FQueryBlockedUsers>(FString::Printf("LocalAccountId=%s", *Services.Describe(Params.LocalAccountId)),
+		return Services.RunAsync<FQueryBlockedUsers>(FOnlineCallParams::Deferred([Local = Services.LogId(Params.LocalAccountId)] { return FString::Printf("LocalAccountId=%s", *Local.ToString()); }),
 			[this, Params = std::move(Params)](FCallEffects&) -> TOnlineResult<FQueryBlockedUsers>
 		{
 			const uint64 LocalKey = Services.GetLocalUserKey(Params.LocalAccountId);
@@ -151,12 +141,9 @@ namespace UE::Online
 				return Errors::NotLoggedIn();
 			}
 			TSet<uint64> Blocked;
-			for (const TPair<uint64, ERelationship>& Pair : Services.GetProvider()->FindAccount(LocalKey)->Relationships)
+			for (const std::pair<const uint64, uint64>& Entry : Services.GetProvider()->FindAccount(LocalKey)->BlockedKeysByOrder)
 			{
-				if (Pair.Value == ERelationship::Blocked)
-				{
-					Blocked.Add(Pair.Key);
-				}
+				Blocked.Add(Entry.second);
 			}
 			KnownBlocked.Add(LocalKey, std::move(Blocked));
 			return FQueryBlockedUsers::Result{};
@@ -165,7 +152,7 @@ namespace UE::Online
 
 	TOnlineResult<FGetBlockedUsers> FSocialCloud::GetBlockedUsers(FGetBlockedUsers::Params&& Params) const
 	{
-		return Services.RunSync<FGetBlockedUsers>(FString::Printf("LocalAccountId=%s", *Services.Describe(Params.LocalAccountId)), [&]() -> TOnlineResult<FGetBlockedUsers>
+		return Services.RunSync<FGetBlockedUsers>(FOnlineCallParams::Deferred([Local = Services.LogId(Params.LocalAccountId)] { return FString::Printf("LocalAccountId=%s", *Local.ToString()); }), [&]() -> TOnlineResult<FGetBlockedUsers>
 		{
 			const uint64 LocalKey = Services.GetLocalUserKey(Params.LocalAccountId);
 			if (LocalKey == 0)

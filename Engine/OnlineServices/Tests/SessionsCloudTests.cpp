@@ -406,3 +406,112 @@ TEST_F(FSessionsCloudTest, CreatingNeedsASignedInAccountAndAName)
 	EXPECT_EQ(Sessions(Host)->GetSessionByName({NAME_GameSession}).GetErrorValue(), Errors::NotFound());
 	EXPECT_EQ(Fixture.Wait(Sessions(Host)->JoinSession({Local(Host), NAME_GameSession, FOnlineSessionId(EOnlineServices::Epic, 9)})).GetErrorValue(), Errors::NotFound());
 }
+
+TEST_F(FSessionsCloudTest, AnEndedSessionIsGoneForEveryProcess)
+{
+	struct FCase
+	{
+		const char* Name;
+		bool bDestroy;
+	};
+	// The owner ends it; or the owner leaves, the session passes on, and its last member leaves.
+	for (const FCase& Case : {FCase{"destroyed by its owner", true}, FCase{"left by its last member", false}})
+	{
+		SCOPED_TRACE(Case.Name);
+		ASSERT_TRUE(Create().IsOk());
+		const uint64 Key = GetHostSessionKey();
+		const FOnlineSessionId Id = [&] { FProcessScope Scope(Host); return Fixture->GetSessionId("Epic", Key); }();
+		ASSERT_TRUE(Join(Client, Key).IsOk());
+		Fixture.Tick();
+		TOnlineEventRecorder<FSessionUpdated> ClientEvents(Sessions(Client)->OnSessionUpdated());
+		TOnlineEventRecorder<FSessionUpdated> ThirdEvents(Sessions(Third)->OnSessionUpdated());
+		{
+			FProcessScope Scope(Host);
+			ASSERT_TRUE(Fixture.Wait(Sessions(Host)->LeaveSession({Local(Host), NAME_GameSession, Case.bDestroy})).IsOk());
+		}
+		if (!Case.bDestroy)
+		{
+			Fixture.Tick();
+			ClientEvents.Reset();
+			FProcessScope Scope(Client);
+			ASSERT_TRUE(Fixture.Wait(Sessions(Client)->LeaveSession({Local(Client), NAME_GameSession, false})).IsOk());
+		}
+		Fixture.Tick();
+		EXPECT_TRUE(Fixture->GetSessions("Epic").IsEmpty());
+		// A member that was still in it hears once that everyone is out; a process that never
+		// knew it hears nothing.
+		if (Case.bDestroy)
+		{
+			ASSERT_EQ(ClientEvents.Num(), 1);
+			EXPECT_EQ(ClientEvents.Last().SessionName, NAME_GameSession);
+			FProcessScope Scope(Client);
+			EXPECT_EQ(ClientEvents.Last().SessionUpdate.RemovedSessionMembers, TArray<FAccountId>({Fixture->GetAccountId("Epic", "alice"), Fixture->GetAccountId("Epic", "bob")}));
+		}
+		else
+		{
+			EXPECT_EQ(ClientEvents.Num(), 0);
+		}
+		EXPECT_EQ(ThirdEvents.Num(), 0);
+		for (FProcessContext* Process : {&Host, &Client, &Third})
+		{
+			FProcessScope Scope(*Process);
+			EXPECT_FALSE(Named(*Process));
+			EXPECT_EQ(Sessions(*Process)->GetSessionById({Id}).GetErrorValue(), Errors::NotFound());
+			FFindSessions::Params ById;
+			ById.LocalAccountId = Local(*Process);
+			ById.SessionId = Id;
+			EXPECT_TRUE(Fixture.Wait(Sessions(*Process)->FindSessions(std::move(ById))).GetOkValue().FoundSessionIds.IsEmpty());
+			FFindSessions::Params Search;
+			Search.LocalAccountId = Local(*Process);
+			EXPECT_TRUE(Fixture.Wait(Sessions(*Process)->FindSessions(std::move(Search))).GetOkValue().FoundSessionIds.IsEmpty());
+		}
+		// The name is free again in the member's process.
+		FProcessScope Scope(Client);
+		FCreateSession::Params Params;
+		Params.LocalAccountId = Local(Client);
+		Params.SessionName = NAME_GameSession;
+		ASSERT_TRUE(Fixture.Wait(Sessions(Client)->CreateSession(std::move(Params))).IsOk());
+		ASSERT_TRUE(Fixture.Wait(Sessions(Client)->LeaveSession({Local(Client), NAME_GameSession, true})).IsOk());
+		Fixture.Tick();
+	}
+}
+
+TEST_F(FSessionsCloudTest, FindingByIdShowsWhatTheHostLastSet)
+{
+	ASSERT_TRUE(Create(ESessionJoinPolicy::Public, 4).IsOk());
+	const uint64 Key = GetHostSessionKey();
+	// Seen once before the change, so that a view kept from then would show.
+	{
+		FProcessScope Scope(Third);
+		ASSERT_TRUE(Sessions(Third)->GetSessionById({Fixture->GetSessionId("Epic", Key)}).GetOkValue().Session->IsJoinable());
+	}
+	FSessionSettingsUpdate Mutations;
+	Mutations.JoinPolicy = ESessionJoinPolicy::InviteOnly;
+	Mutations.NumMaxConnections = 2u;
+	Mutations.bAllowNewMembers = false;
+	Mutations.UpdatedCustomSettings.Add(FName("CrossplayGroup"), FCustomSessionSetting{FSchemaVariant(int64(7))});
+	ASSERT_TRUE(UpdateSettings(Host, Mutations).IsOk());
+	Fixture.Tick();
+
+	// A process that is not a member looks the session up by its id, as an invite does.
+	FProcessScope Scope(Third);
+	const FOnlineSessionId Id = Fixture->GetSessionId("Epic", Key);
+	FFindSessions::Params ById;
+	ById.LocalAccountId = Local(Third);
+	ById.SessionId = Id;
+	const TOnlineResult<FFindSessions> Found = Fixture.Wait(Sessions(Third)->FindSessions(std::move(ById)));
+	ASSERT_TRUE(Found.IsOk());
+	ASSERT_EQ(Found.GetOkValue().FoundSessionIds, TArray<FOnlineSessionId>({Id}));
+	const TOnlineResult<FGetSessionById> Session = Sessions(Third)->GetSessionById({Id});
+	ASSERT_TRUE(Session.IsOk());
+	const FSessionSettings& Settings = Session.GetOkValue().Session->GetSessionSettings();
+	EXPECT_EQ(Settings.JoinPolicy, ESessionJoinPolicy::InviteOnly);
+	EXPECT_EQ(Settings.NumMaxConnections, 2u);
+	EXPECT_FALSE(Settings.bAllowNewMembers);
+	EXPECT_EQ(Settings.CustomSettings.FindChecked(FName("CrossplayGroup")).Data.GetInt64(), 7);
+	EXPECT_EQ(Settings.CustomSettings.FindChecked(FName("SessionBackend")).Data.GetString(), "Epic");
+	EXPECT_EQ(Session.GetOkValue().Session->GetNumOpenConnections(), 1u);
+	EXPECT_FALSE(Session.GetOkValue().Session->IsJoinable());
+	// And the services hold it to that.
+	EXPECT_EQ(Fixture.Wait(Sessions(Third)->JoinSession({Local(Third), NAME_GameSession, Id, true})).GetErrorValue(), Errors::AccessDenied());
+}

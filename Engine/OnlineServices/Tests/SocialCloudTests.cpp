@@ -126,3 +126,35 @@ TEST_F(FSocialCloudTest, QueriesNeedASignedInAccount)
 	EXPECT_EQ(Fixture.Wait(Social()->QueryFriends({Bob})).GetErrorValue(), Errors::NotLoggedIn());
 	EXPECT_EQ(Social()->GetFriends({Bob}).GetErrorValue(), Errors::NotLoggedIn());
 }
+
+TEST_F(FSocialCloudTest, QueriesListEntriesInTheOrderTheyWereMadeThroughChanges)
+{
+	FProcessScope Scope(Host);
+	const FAccountId Alice = Fixture->GetAccountId("Epic", "alice");
+	Fixture->AddAccount("Epic", "dave").DisplayName("Dave");
+	Fixture->AddAccount("Epic", "erin").DisplayName("Erin");
+	Fixture->MakeFriends("Epic", "alice", "dave");
+	Fixture->Block("Epic", "alice", "erin");
+	// A changed entry keeps its place; a removed one comes back at the end.
+	Fixture->Block("Epic", "alice", "bob");
+	Fixture->MakeFriends("Epic", "alice", "bob");
+	Fixture->SetRelationship("Epic", "alice", "dave", ERelationship::NotFriend);
+	Fixture->MakeFriends("Epic", "alice", "dave");
+	Fixture->MakeFriends("Epic", "alice", "erin");
+	Fixture->Block("Epic", "alice", "carol");
+
+	ASSERT_TRUE(Fixture.Wait(Social()->QueryFriends({Alice})).IsOk());
+	const TOnlineResult<FGetFriends> Friends = Social()->GetFriends({Alice});
+	ASSERT_TRUE(Friends.IsOk());
+	TArray<FString> Names;
+	for (const TSharedRef<FFriend>& Friend : Friends.GetOkValue().Friends)
+	{
+		Names.Add(Friend->DisplayName);
+	}
+	EXPECT_EQ(Names, TArray<FString>({FString("Bob"), FString("Erin"), FString("Dave")}));
+
+	ASSERT_TRUE(Fixture.Wait(Social()->QueryBlockedUsers({Alice})).IsOk());
+	const TOnlineResult<FGetBlockedUsers> Blocked = Social()->GetBlockedUsers({Alice});
+	ASSERT_TRUE(Blocked.IsOk());
+	EXPECT_EQ(Blocked.GetOkValue().BlockedUsers, TArray<FAccountId>({Fixture->GetAccountId("Epic", "carol")}));
+}

@@ -92,11 +92,23 @@ template <typename RetType, typename... ParamTypes>
 class TDelegate<RetType(ParamTypes...)>
 {
 	using FTarget = UE::Delegates::Private::FTarget;
+	// The callable lives in the same allocation as its target: one allocation per binding.
 	struct FBinding
 	{
-		std::function<RetType(ParamTypes...)> Function;
+		explicit FBinding(FTarget&& InTarget) : Target(std::move(InTarget)) {}
+		virtual ~FBinding() = default;
+		virtual RetType Call(ParamTypes... Params) const = 0;
 		FTarget Target;
 		FName FunctionName;
+	};
+	template <typename FunctorType>
+	struct TBinding final : FBinding
+	{
+		template <typename F>
+		TBinding(F&& InFunctor, FTarget&& InTarget) : FBinding(std::move(InTarget)), Functor(std::forward<F>(InFunctor)) {}
+		RetType Call(ParamTypes... Params) const override { return Functor(std::forward<ParamTypes>(Params)...); }
+		// Lambdas with mutable state are called through a const binding, as std::function does.
+		mutable FunctorType Functor;
 	};
 
 public:
@@ -107,7 +119,7 @@ public:
 	template <typename FunctorType>
 	static TDelegate CreateLambda(FunctorType&& Functor)
 	{
-		return Make(std::function<RetType(ParamTypes...)>(std::forward<FunctorType>(Functor)), FTarget());
+		return Make(std::forward<FunctorType>(Functor), FTarget());
 	}
 	template <typename FunctorType, typename... VarTypes>
 	static TDelegate CreateStatic(FunctorType Function, VarTypes... Vars)
@@ -140,7 +152,7 @@ public:
 		{
 			Target.Identity = Object;
 		}
-		return Make(std::function<RetType(ParamTypes...)>(std::forward<FunctorType>(Functor)), std::move(Target));
+		return Make(std::forward<FunctorType>(Functor), std::move(Target));
 	}
 	template <typename UserClass, typename FunctorType>
 	static TDelegate CreateSPLambda(const std::shared_ptr<UserClass>& Object, FunctorType&& Functor)
@@ -149,7 +161,7 @@ public:
 		std::weak_ptr<UserClass> Weak = Object;
 		Target.Identity = Object.get();
 		Target.Alive = [Weak] { return !Weak.expired(); };
-		return Make(std::function<RetType(ParamTypes...)>(std::forward<FunctorType>(Functor)), std::move(Target));
+		return Make(std::forward<FunctorType>(Functor), std::move(Target));
 	}
 	template <typename UserClass, typename MethodType, typename... VarTypes>
 	static TDelegate CreateSP(const std::shared_ptr<UserClass>& Object, MethodType Method, VarTypes... Vars)
@@ -213,7 +225,7 @@ public:
 		check(IsBound());
 		// Keep the binding alive even if the call rebinds or clears this delegate.
 		const std::shared_ptr<const FBinding> Keep = Binding;
-		return Keep->Function(std::forward<ParamTypes>(Params)...);
+		return Keep->Call(std::forward<ParamTypes>(Params)...);
 	}
 	// Calls the delegate when bound; answers whether it did.
 	bool ExecuteIfBound(ParamTypes... Params) const
@@ -223,7 +235,7 @@ public:
 			return false;
 		}
 		const std::shared_ptr<const FBinding> Keep = Binding;
-		Keep->Function(std::forward<ParamTypes>(Params)...);
+		Keep->Call(std::forward<ParamTypes>(Params)...);
 		return true;
 	}
 
@@ -234,7 +246,7 @@ private:
 	static TDelegate Make(F&& Function, FTarget Target)
 	{
 		TDelegate Result;
-		Result.Binding = std::make_shared<const FBinding>(FBinding{std::function<RetType(ParamTypes...)>(std::forward<F>(Function)), std::move(Target), NAME_None});
+		Result.Binding = std::make_shared<const TBinding<std::decay_t<F>>>(std::forward<F>(Function), std::move(Target));
 		return Result;
 	}
 

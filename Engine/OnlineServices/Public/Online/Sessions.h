@@ -306,6 +306,10 @@ namespace UE::Online
 		// Immediate: the address a client travels to.
 		virtual TOnlineResult<FGetResolvedConnectString> GetResolvedConnectString(FGetResolvedConnectString::Params&& Params) const = 0;
 
+		// Raised in every process that knows the session by a name when it changes. A session
+		// that ends (its owner destroys it, or its last member leaves) is reported once more to
+		// the processes that still knew it, with every member removed; the name then names no
+		// session, so GetSessionByName and GetSessionById answer "Common.NotFound".
 		virtual TOnlineEvent<void(const FSessionUpdated&)> OnSessionUpdated() = 0;
 		virtual TOnlineEvent<void(const FUISessionJoinRequested&)> OnUISessionJoinRequested() = 0;
 	};

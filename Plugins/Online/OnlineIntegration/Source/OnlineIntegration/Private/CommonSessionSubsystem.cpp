@@ -3,9 +3,12 @@
 #include "CommonSessionStatics.h"
 #include "CommonSessionTags.h"
 #include "CommonUserSubsystem.h"
+#include "ConnectLobbyArgument.h"
 #include "Engine/Engine.h"
 #include "Engine/GameInstance.h"
 #include "Engine/World.h"
+#include "Misc/CommandLine.h"
+#include "Online/OnlineIdRegistry.h"
 #include "GameFramework/PlayerController.h"
 #include "LocalUserInfoPrivate.h"
 #include "OnlineFailureEvents.h"
@@ -16,6 +19,7 @@
 #include "OnlineIntegrationStatePrivate.h"
 #include "OnlineIntegrationSubsystem.h"
 #include "OnlineIntegrationTypes.h"
+#include "OnlineSessionCoordinatorSubsystem.h"
 #include "OnlineUserBackendLink.h"
 #include "OnlineUserInfo.h"
 #include "SessionDefinition.h"
@@ -25,6 +29,7 @@
 #include "SessionBackendLinkRegistry.h"
 #include "SessionFindQueues.h"
 #include "SessionInformationPrivate.h"
+#include "Sessions/GameSessionDeparture.h"
 #include "SessionCreationSequence.h"
 #include "SessionJoiningSequence.h"
 #include "GameFramework/PlayerController.h"
@@ -159,7 +164,8 @@ TFuture<TOnlineResult<FLeaveSession>> UCommonSessionSubsystem::DestroySession(UL
 		Promise->SetValue(FLeaveResult(Errors::NotConfigured()));
 		return Future;
 	}
-	if (Sessions->GetSessionByName(FGetSessionByName::Params{SessionName}).IsError())
+	const TOnlineResult<FGetSessionByName> Named = Sessions->GetSessionByName(FGetSessionByName::Params{SessionName});
+	if (Named.IsError())
 	{
 		Promise->SetValue(FLeaveResult(FLeaveSession::Result{}));
 		return Future;
@@ -167,10 +173,15 @@ TFuture<TOnlineResult<FLeaveSession>> UCommonSessionSubsystem::DestroySession(UL
 
 	const UOnlineUserBackendLink* Link = IsValid(User) ? User->GetUserBackend(Backend) : nullptr;
 	const FAccountId AccountId = Link ? Link->GetAccountId() : FAccountId();
+	// An owner's leave ends the session for everyone; the mirror sessions of the world's game
+	// session must end with it.
+	const FOnlineSessionId EndedSessionId = AccountId.IsValid() && Named.GetOkValue().Session->GetOwnerAccountId() == AccountId ? Named.GetOkValue().Session->GetSessionId() : FOnlineSessionId();
+	const TWeakObjectPtr<UCommonSessionSubsystem> WeakThis(this);
+	const TWeakObjectPtr<UOnlineIntegrationBackend> WeakBackend(Backend);
 	// The continuation holds the interface weakly: an operation the services never complete must
 	// not keep them alive.
 	const std::weak_ptr<ISessions> WeakSessions = Sessions;
-	Sessions->RemoveSessionMember(FRemoveSessionMember::Params{AccountId, SessionName}).OnComplete([WeakSessions, AccountId, SessionName, Promise](const TOnlineResult<FRemoveSessionMember>&)
+	Sessions->RemoveSessionMember(FRemoveSessionMember::Params{AccountId, SessionName}).OnComplete([WeakSessions, AccountId, SessionName, Promise, EndedSessionId, WeakThis, WeakBackend](const TOnlineResult<FRemoveSessionMember>&)
 	{
 		const std::shared_ptr<ISessions> Sessions = WeakSessions.lock();
 		if (!Sessions)
@@ -178,8 +189,19 @@ TFuture<TOnlineResult<FLeaveSession>> UCommonSessionSubsystem::DestroySession(UL
 			Promise->SetValue(FLeaveResult(Errors::MissingInterface()));
 			return;
 		}
-		Sessions->LeaveSession(FLeaveSession::Params{AccountId, SessionName, true}).OnComplete([Promise](const FLeaveResult& Result)
+		Sessions->LeaveSession(FLeaveSession::Params{AccountId, SessionName, true}).OnComplete([Promise, EndedSessionId, WeakThis, WeakBackend](const FLeaveResult& Result)
 		{
+			const UCommonSessionSubsystem* This = WeakThis.Get();
+			if (Result.IsOk() && EndedSessionId.IsValid() && This)
+			{
+				const UGameInstance* GameInstance = This->GetGameInstance();
+				UWorld* World = GameInstance ? GameInstance->GetWorld() : nullptr;
+				UOnlineSessionCoordinatorSubsystem* Coordinator = World ? World->GetSubsystem<UOnlineSessionCoordinatorSubsystem>() : nullptr;
+				if (IsValid(Coordinator))
+				{
+					Coordinator->HandleSessionEnded(WeakBackend.Get(), EndedSessionId);
+				}
+			}
 			Promise->SetValue(Result);
 		});
 	});
@@ -203,6 +225,8 @@ void UCommonSessionSubsystem::TravelLocalSessionFailure(UWorld* World, ETravelFa
 
 void UCommonSessionSubsystem::HandlePostLoadMap(UWorld* World)
 {
+	// A player who travelled away from its host is no longer in the host's session.
+	UE::OnlineIntegration::LeaveGameSessionsLeftBehind(*this, World);
 }
 
 void UCommonSessionSubsystem::UpdatePresence() const
@@ -779,6 +803,86 @@ void UCommonSessionSubsystem::HandleSessionDataRefreshComplete(const TOnlineResu
 void UCommonSessionSubsystem::SetPendingJoinRequest(const FUISessionJoinRequested& JoinRequest)
 {
 	PendingJoinRequest = JoinRequest;
+}
+
+void UCommonSessionSubsystem::JoinStartupSession(ULocalUserInfo* User, FName SessionName)
+{
+	const UOnlineIntegrationSubsystem* Integration = UGameInstance::GetSubsystem<UOnlineIntegrationSubsystem>(GetGameInstance());
+	const UOnlineIntegrationState* State = Integration ? Integration->GetOnlineIntegrationState() : nullptr;
+	UOnlineIntegrationBackend* PlatformBackend = State ? State->GetPlatformBackend() : nullptr;
+	if (!IsValid(PlatformBackend))
+	{
+		return;
+	}
+
+	if (PendingJoinRequest.IsSet())
+	{
+		ULocalUserInfoPrivate* PrivateUser = Cast<ULocalUserInfoPrivate>(User);
+		if (!IsValid(PrivateUser))
+		{
+			UE_LOG(LogCommonSession, Warning, "JoinStartupSession: no local user to replay the parked join request for; it stays parked.");
+			return;
+		}
+		// The platform named the account the request is for: another player's request waits for
+		// the call of the user it names.
+		const FAccountId& RequestAccount = PendingJoinRequest->LocalAccountId;
+		if (RequestAccount.IsValid() && AccountOn(PrivateUser, PlatformBackend) != RequestAccount)
+		{
+			UE_LOG(LogCommonSession, Warning, "JoinStartupSession: the parked join request is for another local user; it stays parked.");
+			return;
+		}
+		UE_LOG(LogCommonSession, Warning, "JoinStartupSession Call Succeeded in Session Subsystem and reset PJR");
+		// Out of the slot before it is handled, so that a request parked meanwhile is kept.
+		const FUISessionJoinRequested Request = std::move(*PendingJoinRequest);
+		PendingJoinRequest.Reset();
+		PrivateUser->HandleUISessionJoinRequested(Request, PlatformBackend);
+		return;
+	}
+
+	const TSharedPtr<IOnlineServices>& Services = PlatformBackend->GetServices();
+	if (!Services || Services->GetServicesProvider() != EOnlineServices::Steam)
+	{
+		UE_LOG(LogCommonUser, Warning, "JoinStartupSession: Something failed. Was platform backend found?");
+		return;
+	}
+	if (bStartupJoinAttempted)
+	{
+		UE_LOG(LogCommonSession, Warning, "UCommonSessionSubsystem::JoinStartupSession Called more than once. Repeated calles will be ignored.");
+		return;
+	}
+	bStartupJoinAttempted = true;
+
+	namespace ConnectLobby = UE::OnlineIntegration::ConnectLobby;
+	const ConnectLobby::FArgument Argument = ConnectLobby::Find(FCommandLine::Get());
+	switch (Argument.Status)
+	{
+	case ConnectLobby::EStatus::NotFound:
+		return;
+	case ConnectLobby::EStatus::NoLobbyId:
+		UE_LOG(LogCommonSession, Warning, "JoinStartupSession: \"+connect_lobby\" is not followed by a lobby id; no lobby is joined.");
+		return;
+	case ConnectLobby::EStatus::Malformed:
+		// Not echoed: the text comes from outside the game.
+		UE_LOG(LogCommonSession, Warning, "JoinStartupSession: the lobby id after \"+connect_lobby\" is not a decimal number within 64 bits; no lobby is joined.");
+		return;
+	case ConnectLobby::EStatus::Zero:
+		UE_LOG(LogCommonSession, Warning, "JoinStartupSession: lobby id 0 names no lobby; no lobby is joined.");
+		return;
+	case ConnectLobby::EStatus::Found:
+		break;
+	}
+
+	const FOnlineSessionId SessionId = FOnlineIdRegistryRegistry::Get().ToSessionId(EOnlineServices::Steam, ConnectLobby::ToSessionIdBytes(Argument.LobbyId));
+	const ISessionsPtr Sessions = Services->GetSessionsInterface();
+	const FAccountId AccountId = AccountOn(User, PlatformBackend);
+	if (!SessionId.IsValid() || !Sessions || !AccountId.IsValid())
+	{
+		UE_LOG(LogCommonSession, Warning, "JoinStartupSession: lobby %llu cannot be joined (unknown lobby, no sessions interface or no platform account); no lobby is joined.",
+			static_cast<unsigned long long>(Argument.LobbyId));
+		return;
+	}
+	// Not awaited: this join sets no game session and travels nowhere.
+	Sessions->JoinSession(FJoinSession::Params{AccountId, SessionName, SessionId, true});
 }
 
 USessionMigrationSequence* UCommonSessionSubsystem::CreateSessionMigrationSequence(UClass* SequenceClass)

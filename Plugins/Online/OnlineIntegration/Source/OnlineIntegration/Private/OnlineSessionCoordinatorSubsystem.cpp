@@ -123,7 +123,7 @@ void UOnlineSessionCoordinatorSubsystem::OnWorldBeginPlay(UWorld& InWorld)
 
 bool UOnlineSessionCoordinatorSubsystem::IsReady() const
 {
-	return IsValid(SessionDefinition.Get()) && IsValid(SessionInformation.Get()) && IsValid(SessionInformation->GetSessionBackend());
+	return !bSessionEnded && IsValid(SessionDefinition.Get()) && IsValid(SessionInformation.Get()) && IsValid(SessionInformation->GetSessionBackend());
 }
 
 FMirrorSessionCreationParams UOnlineSessionCoordinatorSubsystem::MakeMirrorSessionCreationParams() const
@@ -179,6 +179,15 @@ void UOnlineSessionCoordinatorSubsystem::MirrorSessionCreated(UOnlineIntegration
 {
 	if (!Component)
 	{
+		return;
+	}
+	if (bSessionEnded)
+	{
+		// A mirror made after the session ended has nothing to mirror: its host leaves it again.
+		if (!SessionIdStr.IsEmpty())
+		{
+			Component->UpdateMirrorSession(FString());
+		}
 		return;
 	}
 	// An answer for a backend nobody was asked to host on has no entry to change.
@@ -285,6 +294,42 @@ void UOnlineSessionCoordinatorSubsystem::BroadcastPresenceUpdate(FDateTime Times
 				Member->UpdateSessionTimestampInPresence(Timestamp);
 			}
 		}
+	}
+}
+
+void UOnlineSessionCoordinatorSubsystem::HandleSessionEnded(const UOnlineIntegrationBackend* Backend, const UE::Online::FOnlineSessionId& SessionId)
+{
+	if (!IsReady() || !Backend)
+	{
+		return;
+	}
+	const UOnlineSessionBackendLink* MainLink = SessionInformation->GetSessionBackend();
+	if (MainLink->GetOnlineBackend() != Backend || !(MainLink->GetSessionId() == SessionId))
+	{
+		return;
+	}
+	bSessionEnded = true;
+	// Only remote calls are queued below, so the entries stay as they are while walked.
+	for (TPair<FName, FPerBackendSessionMemberData>& Pair : PerBackendSessionMemberData)
+	{
+		FPerBackendSessionMemberData& Entry = Pair.Value;
+		if (Entry.bHasNativeSession)
+		{
+			continue;
+		}
+		for (const TObjectPtr<UOnlineIntegrationControllerComponent>& Member : Entry.Members)
+		{
+			if (IsValid(Member.Get()))
+			{
+				Member->UpdateMirrorSession(FString());
+			}
+		}
+		// A pending host's answer is taken care of when it arrives.
+		Entry.Host = nullptr;
+		Entry.PendingHost = nullptr;
+		Entry.MirrorSessionIdStr.Reset();
+		Entry.Members.Reset();
+		Entry.PendingMembers.Reset();
 	}
 }
 

@@ -172,9 +172,21 @@ public:
 	// Join requests ------------------------------------------------------------------------------
 
 	// Parks a platform join request that arrived while signing in was under way; the latest one
-	// replaces an earlier one.
+	// replaces an earlier one. Only JoinStartupSession takes it out again.
 	void SetPendingJoinRequest(const UE::Online::FUISessionJoinRequested& JoinRequest);
 	const TOptional<UE::Online::FUISessionJoinRequested>& GetPendingJoinRequest() const { return PendingJoinRequest; }
+	// Whether a parked join request waits for JoinStartupSession.
+	bool HasPendingJoinRequest() const { return PendingJoinRequest.IsSet(); }
+	// The game's join at start-up, once its player is signed in, on the platform backend (nothing
+	// without one). A parked join request is taken out and handed to the user's invite flow,
+	// unless it names another account than the user's platform account: then it stays parked for
+	// the call of the user it names. With nothing parked, on a platform backend of Steam services
+	// only, and only the first time: the lobby the command line names after its last
+	// "+connect_lobby" (a decimal number within 64 bits, not 0) is joined under SessionName with
+	// the user's platform account, not awaited; nothing is travelled to and no game session set.
+	void JoinStartupSession(ULocalUserInfo* User, FName SessionName);
+	// Whether JoinStartupSession has read the command line (it does so once).
+	bool HasAttemptedStartupJoin() const { return bStartupJoinAttempted; }
 
 protected:
 	// Subscribes to the session-updated event of every backend that has a sessions interface.
@@ -224,4 +236,5 @@ protected:
 
 private:
 	TOptional<UE::Online::FUISessionJoinRequested> PendingJoinRequest;
+	bool bStartupJoinAttempted = false;
 };

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Misc/DateTime.h"
+#include "Online/CoreOnline.h"
 #include "Subsystems/WorldSubsystem.h"
 
+class UOnlineIntegrationBackend;
 class UOnlineIntegrationControllerComponent;
 class USessionDefinition;
 class USessionInformation;
@@ -51,6 +53,11 @@ public:
 	void UnregisterControllerComponent(UOnlineIntegrationControllerComponent* Component);
 	// Every member of every backend writes this time into its presence.
 	void BroadcastPresenceUpdate(FDateTime Timestamp);
+	// The host ended the session on a backend. When that is the world's main session, every
+	// mirror session ends with it: each member leaves its platform game session (the mirror
+	// host's leave destroys the mirror), and from then on nobody is asked to host or join one.
+	void HandleSessionEnded(const UOnlineIntegrationBackend* Backend, const UE::Online::FOnlineSessionId& SessionId);
+	bool HasSessionEnded() const { return bSessionEnded; }
 
 	const TMap<FName, FPerBackendSessionMemberData>& GetPerBackendSessionMemberData() const { return PerBackendSessionMemberData; }
 	USessionDefinition* GetSessionDefinition() const { return SessionDefinition.Get(); }
@@ -68,4 +75,5 @@ protected:
 	// Weak: the game session belongs to the local user; once the user leaves it the coordinator
 	// goes idle rather than keep it alive.
 	TWeakObjectPtr<USessionInformation> SessionInformation;
+	bool bSessionEnded = false;
 };

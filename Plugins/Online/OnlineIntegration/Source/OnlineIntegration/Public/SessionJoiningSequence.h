@@ -64,7 +64,14 @@ protected:
 	void ConnectToGame();
 	void OnSessionJoiningTimeout();
 	struct FJoinWait;
-	void HandleJoinSessionComplete(const UE::Online::TOnlineResult<UE::Online::FJoinSession>& Result, std::shared_ptr<FJoinWait> Wait);
+	struct FJoinedSession
+	{
+		TWeakObjectPtr<UOnlineIntegrationBackend> Backend;
+		UE::Online::FOnlineSessionId SessionId;
+	};
+	void HandleJoinSessionComplete(const UE::Online::TOnlineResult<UE::Online::FJoinSession>& Result, std::shared_ptr<FJoinWait> Wait, const FJoinedSession& Joined);
+	// The player did not get into the game: leaves it again on every backend it joined.
+	void OnTravelFailure() override;
 
 	FSessionJoinParams JoinParams;
 	TObjectPtr<ULocalUserInfo> LocalUserInfo;
@@ -78,10 +85,16 @@ protected:
 private:
 	void FailConnection(const UE::Online::FOnlineError& Error);
 	void ClearTimeout();
+	// Leaves the session on every backend this sequence joined it on, and lets go of it as the
+	// user's game session, so that a player who never travels is not left a member.
+	void LeaveJoinedSessions();
+	void LeaveJoinedSession(const FJoinedSession& Joined) const;
 
 	FString TravelURL;
 	// The joins under way: a sequence that ends first answers them itself, so that no waiter is
 	// left with a promise that nobody keeps.
 	TArray<std::shared_ptr<FJoinWait>> PendingJoins;
+	// The sessions whose join succeeded.
+	TArray<FJoinedSession> JoinedSessions;
 	bool bStarted = false;
 };

@@ -125,6 +125,62 @@ TEST_F(SessionJoiningScenario, AFailedJoinOnTheSessionBackendEndsWithoutTravel)
 	EXPECT_FALSE(Sequence->IsBoundToTravel());
 }
 
+TEST_F(SessionJoiningScenario, APlayerWhoNeverGetsInLeavesEverySessionItJoined)
+{
+	HostAndResolve();
+	// Room on the Steam mirror, none left on the main session.
+	{
+		FProcessScope InHost = Host().Scope();
+		FSessionSettingsUpdate Full;
+		Full.NumMaxConnections = 1;
+		const ISessionsPtr Epic = Host().Backend("Epic")->GetServices()->GetSessionsInterface();
+		ASSERT_TRUE(Await(Epic->UpdateSessionSettings({AccountId("Epic", "host-Epic"), NAME_GameSession, std::move(Full)})).TryGetResult()->IsOk());
+	}
+	struct FCase
+	{
+		const char* Name;
+		bool bFull;
+		const char* LastError;
+	};
+	const FCase Cases[] = {
+		{"refused as full on the main backend", true, "Online.Error.GetGameSessionResultFailure"},
+		{"joined everywhere, but the host cannot be reached", false, nullptr},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		if (!Case.bFull)
+		{
+			FProcessScope InHost = Host().Scope();
+			FSessionSettingsUpdate Room;
+			Room.NumMaxConnections = 4;
+			const ISessionsPtr Epic = Host().Backend("Epic")->GetServices()->GetSessionsInterface();
+			ASSERT_TRUE(Await(Epic->UpdateSessionSettings({AccountId("Epic", "host-Epic"), NAME_GameSession, std::move(Room)})).TryGetResult()->IsOk());
+			Simulation.GetNetwork().SetUnreachable(FString("Host:7777"));
+		}
+		Client->Enter();
+		ClientFinishes = 0;
+		USessionJoiningSequence* Sequence = Join(Resolved);
+		ASSERT_NE(Sequence, nullptr);
+		Simulation.RunUntil([Sequence] { return Sequence->IsFinished(); }, 40);
+		ASSERT_TRUE(Sequence->IsFinished());
+		EXPECT_EQ(ClientFinishes, 1);
+		if (Case.LastError)
+		{
+			ASSERT_FALSE(Sequence->GetTaggedErrors().IsEmpty());
+			EXPECT_EQ(Sequence->GetTaggedErrors().Last().ErrorTag.ToString(), Case.LastError);
+		}
+		Simulation.RunFrames(5);
+		// Only the host is left in either session, and the client no longer calls it its own.
+		EXPECT_EQ(Members("Epic"), 1);
+		EXPECT_EQ(Members("Steam"), 1);
+		Client->Enter();
+		EXPECT_EQ(ClientUser->GetGameSession(), nullptr);
+		EXPECT_NE(Client->GetGameInstance()->GetWorld()->GetNetMode(), NM_Client);
+	}
+	Simulation.GetNetwork().SetUnreachable(FString("Host:7777"), false);
+}
+
 TEST_F(SessionJoiningScenario, RawAddressAndRefusedJoins)
 {
 	HostAndResolve();
@@ -196,13 +252,16 @@ TEST_F(SessionJoiningScenario, TimeoutOrCancelDuringTheJoinsEndsOnceWithoutTrave
 		EXPECT_EQ(ClientEvents, bTimeout ? TArray<FString>({FString("Online.Error.JoinSessionsTimeout")}) : TArray<FString>());
 		EXPECT_EQ(Client->State()->GetPendingSessionMigrationSequence(), nullptr);
 
-		// The late join changes nothing more: no travel, no second finish.
+		// The late join changes nothing more: no travel, no second finish, and the player leaves
+		// what it joined too late.
 		Cloud.StopHolding();
 		Cloud.ReleaseHeldCalls();
 		Simulation.RunFrames(5);
 		EXPECT_TRUE(Sequence->GetTravelURL().IsEmpty());
 		EXPECT_NE(Client->GetGameInstance()->GetWorld()->GetNetMode(), NM_Client);
 		EXPECT_EQ(ClientFinishes, 1);
+		EXPECT_EQ(Members("Epic"), 1);
+		EXPECT_EQ(Members("Steam"), 1);
 		// The held join went through late; leave it for the next round.
 		Client->Enter();
 		TFuture<TOnlineResult<FLeaveSession>> Left = ClientSessions()->DestroySession(ClientUser, NAME_GameSession, Client->Backend("Epic"));

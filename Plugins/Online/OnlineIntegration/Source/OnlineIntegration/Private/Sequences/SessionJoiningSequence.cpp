@@ -155,28 +155,36 @@ void USessionJoiningSequence::JoinOnlineSessions(TSharedRef<FControlFlowNode> No
 			Params.SessionId = Link->GetSessionId();
 			Params.bPresenceEnabled = true;
 			// Held by the lambda: a sequence gone before the answer still keeps the promise.
-			Sessions->JoinSession(std::move(Params)).OnComplete([WeakThis = TWeakObjectPtr<ThisClass>(this), Wait](const TOnlineResult<FJoinSession>& Result)
+			const FJoinedSession Joined{Backend, Link->GetSessionId()};
+			Sessions->JoinSession(std::move(Params)).OnComplete([WeakThis = TWeakObjectPtr<ThisClass>(this), Joined, Wait](const TOnlineResult<FJoinSession>& Result)
 			{
 				ThisClass* This = WeakThis.Get();
 				if (This && !This->IsFinished())
 				{
-					This->HandleJoinSessionComplete(Result, Wait);
+					This->HandleJoinSessionComplete(Result, Wait, Joined);
+					return;
 				}
-				else
+				// A join that lands after the sequence ended without travel leaves again at once.
+				if (This && Result.IsOk() && This->TravelURL.IsEmpty())
 				{
-					Wait->Complete(Result.IsOk());
+					This->LeaveJoinedSession(Joined);
 				}
+				Wait->Complete(Result.IsOk());
 			});
 		}
 	}
 	UE::OnlineIntegration::WhenAllCallsSucceed(std::move(Joins)).Then([Node](auto&&) { Node->ContinueFlow(); });
 }
 
-void USessionJoiningSequence::HandleJoinSessionComplete(const TOnlineResult<FJoinSession>& Result, std::shared_ptr<FJoinWait> Wait)
+void USessionJoiningSequence::HandleJoinSessionComplete(const TOnlineResult<FJoinSession>& Result, std::shared_ptr<FJoinWait> Wait, const FJoinedSession& Joined)
 {
 	if (Result.IsError())
 	{
 		Errors.Add({FSessionJoiningTags::JoinSessionsFailure.GetTag(), Result.GetErrorValue()});
+	}
+	else
+	{
+		JoinedSessions.Add(Joined);
 	}
 	PendingJoins.Remove(Wait);
 	Wait->Complete(Result.IsOk());
@@ -185,7 +193,49 @@ void USessionJoiningSequence::HandleJoinSessionComplete(const TOnlineResult<FJoi
 void USessionJoiningSequence::FailConnection(const FOnlineError& Error)
 {
 	Errors.Add({FSessionJoiningTags::GetGameSessionResultFailure.GetTag(), Error});
+	LeaveJoinedSessions();
 	NotifySequenceFinished();
+}
+
+void USessionJoiningSequence::LeaveJoinedSessions()
+{
+	const TArray<FJoinedSession> Joined = std::move(JoinedSessions);
+	JoinedSessions.Reset();
+	for (const FJoinedSession& Session : Joined)
+	{
+		LeaveJoinedSession(Session);
+	}
+	ULocalUserInfoPrivate* User = Cast<ULocalUserInfoPrivate>(LocalUserInfo.Get());
+	if (IsValid(User) && IsValid(JoinParams.OnlineSession.Get()) && User->GetGameSession() == JoinParams.OnlineSession.Get())
+	{
+		User->SetGameSession(nullptr);
+	}
+}
+
+void USessionJoiningSequence::LeaveJoinedSession(const FJoinedSession& Joined) const
+{
+	UOnlineIntegrationBackend* Backend = Joined.Backend.Get();
+	const ULocalUserInfo* User = LocalUserInfo.Get();
+	const UOnlineUserBackendLink* UserLink = IsValid(User) && IsValid(Backend) ? User->GetUserBackend(Backend) : nullptr;
+	const ISessionsPtr Sessions = GetSessionsOf(Backend);
+	if (!IsValid(UserLink) || !Sessions)
+	{
+		return;
+	}
+	// Only the session this sequence joined: the player may be in another one by now.
+	const TOnlineResult<FGetSessionByName> Named = Sessions->GetSessionByName(FGetSessionByName::Params{NAME_GameSession});
+	if (Named.IsError() || Named.GetOkValue().Session->GetSessionId() != Joined.SessionId)
+	{
+		return;
+	}
+	// Not awaited: nothing follows from the leave.
+	Sessions->LeaveSession(FLeaveSession::Params{UserLink->GetAccountId(), NAME_GameSession, false});
+}
+
+void USessionJoiningSequence::OnTravelFailure()
+{
+	Super::OnTravelFailure();
+	LeaveJoinedSessions();
 }
 
 void USessionJoiningSequence::ConnectToGame()
@@ -304,6 +354,11 @@ void USessionJoiningSequence::ClearTimeout()
 
 void USessionJoiningSequence::Cancel()
 {
+	if (!IsFinished() && TravelURL.IsEmpty())
+	{
+		// Ended before the travel: whatever was joined so far is left again.
+		LeaveJoinedSessions();
+	}
 	if (SessionJoiningFlow)
 	{
 		SessionJoiningFlow->CancelFlow();

@@ -1,5 +1,7 @@
 #include "OnlineIntegrationTestSupport/OnlineFaultSweep.h"
 
+#include "GameFramework/GameUserSettings.h"
+
 #include "Async/Future.h"
 #include "CommonUserSubsystem.h"
 #include "Engine/Engine.h"
@@ -93,6 +95,9 @@ FTestProcess& FOnlineSweepRun::StartProcess(const FString& Name, const FBackendC
 	Processes.push_back(std::make_unique<FTestProcess>(Process, GetSimulation(), EnteredScope));
 	FTestProcess& Handle = *Processes.back();
 	Handle.Enter();
+	// The engine's user-settings object is made on first use and lives with the process: made
+	// now, it counts as the engine's own.
+	UGameUserSettings::GetGameUserSettings();
 	ProcessRecords.Add({Process.GetName(), GetRootedObjects()});
 	return Handle;
 }
