@@ -51,9 +51,13 @@
 // privilege checks for every session definition, updates a statistic from a gameplay event, and
 // prints what it did. Then the host hosts the "Party" definition (Epic with a Steam mirror) and
 // listens; a client process resolves and joins it; two console processes (PSN, then Epic) join and
-// the host's coordinator brings them into a PSN mirror that the first hosts; a fourth client finds
-// the session full; the mirror host leaves and the mirror is handed over; the host ends the
-// session. The sessions on each backend and the coordinator's view are printed between the steps.
+// the host's coordinator brings them into a PSN mirror that the first hosts; a client becomes the
+// host's friend and joins the session it finds through the friend; another finds the session
+// full; the mirror host leaves and the mirror is handed over; one client joins through a platform
+// invite and another, without the crossplay privilege, is refused; the host publishes the
+// session's presence to every player and ends the session, after which it cannot be joined. The
+// sessions on each backend, the coordinator's view and every remote call between the processes
+// are printed along the way.
 //
 //   OnlineIntegrationDemo [GameFolder]
 //
