@@ -119,6 +119,9 @@ public:
 	UOnlineUserBackendLink* GetPrimaryBackend() const { return PrimaryBackend.Get(); }
 	UOnlineUserBackendLink* GetSecondaryBackend() const { return SecondaryBackend.Get(); }
 	bool IsCrossplayDisabledByTitleFile() const { return bCrossplayDisabledByTitleFile; }
+	// The game's "qv.HasCalledRestrictionMessageDialog" as the last invite that reached the
+	// crossplay decision read it (false without the variable).
+	bool HasCalledRestrictionMessageDialog() const { return bHasCalledRestrictionMessageDialog; }
 	// Backends whose friends the next friends query reads.
 	const TArray<TObjectPtr<UOnlineIntegrationBackend>>& GetBackendsToQueryFriendsQueue() const { return BackendsToQueryFriendsQueue; }
 

@@ -3,6 +3,7 @@
 #include "Engine/GameInstance.h"
 #include "Engine/World.h"
 #include "GameFramework/PlayerController.h"
+#include "HAL/IConsoleManager.h"
 #include "LocalUserInfoPrivate.h"
 #include "OnlineIntegrationBackend.h"
 #include "OnlineIntegrationState.h"
@@ -76,8 +77,13 @@ protected:
 TEST_F(JoinRequestScenario, AnAcceptedInviteJoinsTheHostsSessionAndTravels)
 {
 	HostAndStartClient();
+	// The game's own note that it showed its restriction message travels into the local user.
+	Client->Enter();
+	IConsoleManager::Get().RegisterConsoleVariable("qv.HasCalledRestrictionMessageDialog", true, "");
+	EXPECT_FALSE(ClientUser->HasCalledRestrictionMessageDialog());
 	RaiseInvite("Epic", SessionKey);
 	RunUntilDecided();
+	EXPECT_TRUE(ClientUser->HasCalledRestrictionMessageDialog());
 	USessionJoiningSequence* Sequence = Client->Keep(ClientJoining());
 	ASSERT_NE(Sequence, nullptr);
 	EXPECT_TRUE(Log.Contains(LogCommonUserName, ELogVerbosity::Log, "Starting Session join after resolve"));
