@@ -147,7 +147,6 @@ namespace
 		void Resolve()
 		{
 			FProcessScope Scope(Client->GetContext());
-			FOnlineSessionId MainId;
 			{
 				FProcessScope InHost(Host->GetContext());
 				const USessionInformation* Hosted = HostUser->GetGameSession();

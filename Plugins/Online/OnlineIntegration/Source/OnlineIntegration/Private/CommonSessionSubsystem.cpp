@@ -824,9 +824,23 @@ void UCommonSessionSubsystem::JoinStartupSession(ULocalUserInfo* User, FName Ses
 			return;
 		}
 		// The platform named the account the request is for: another player's request waits for
-		// the call of the user it names.
+		// the call of the user it names. A request any backend raised is replayed on that backend,
+		// the one holding the account.
 		const FAccountId& RequestAccount = PendingJoinRequest->LocalAccountId;
-		if (RequestAccount.IsValid() && AccountOn(PrivateUser, PlatformBackend) != RequestAccount)
+		UOnlineIntegrationBackend* RequestBackend = PlatformBackend;
+		if (RequestAccount.IsValid())
+		{
+			RequestBackend = nullptr;
+			for (UOnlineUserBackendLink* Link : PrivateUser->GetUserBackends())
+			{
+				if (IsValid(Link) && Link->GetAccountId() == RequestAccount && IsValid(Link->GetOnlineBackend()))
+				{
+					RequestBackend = Link->GetOnlineBackend();
+					break;
+				}
+			}
+		}
+		if (!RequestBackend)
 		{
 			UE_LOG(LogCommonSession, Warning, "JoinStartupSession: the parked join request is for another local user; it stays parked.");
 			return;
@@ -835,7 +849,7 @@ void UCommonSessionSubsystem::JoinStartupSession(ULocalUserInfo* User, FName Ses
 		// Out of the slot before it is handled, so that a request parked meanwhile is kept.
 		const FUISessionJoinRequested Request = std::move(*PendingJoinRequest);
 		PendingJoinRequest.Reset();
-		PrivateUser->HandleUISessionJoinRequested(Request, PlatformBackend);
+		PrivateUser->HandleUISessionJoinRequested(Request, RequestBackend);
 		return;
 	}
 

@@ -156,6 +156,28 @@ TEST_F(JoinRequestScenario, ParkedRequestsWaitForTheStartupJoinOfTheUserTheyName
 	EXPECT_FALSE(Sessions->HasAttemptedStartupJoin());
 }
 
+TEST_F(JoinRequestScenario, ARequestParkedFromAnotherBackendThanThePlatformIsReplayedOnIt)
+{
+	// Steam is the client's platform; the invite comes from its Epic account.
+	HostAndStartClient({"Steam", "Epic"});
+	UCommonSessionSubsystem* Sessions = ClientSessions();
+	StartSigningInToSteam();
+	RaiseInvite("Epic", SessionKey);
+	Simulation.RunFrames(1);
+	FinishSigningInToSteam();
+	ASSERT_TRUE(Sessions->HasPendingJoinRequest());
+
+	Sessions->JoinStartupSession(ClientUser, NAME_GameSession);
+	EXPECT_EQ(Log.Count(Replayed), 1);
+	EXPECT_FALSE(Sessions->HasPendingJoinRequest());
+	RunUntilDecided();
+	USessionJoiningSequence* Sequence = Client->Keep(ClientJoining());
+	ASSERT_NE(Sequence, nullptr);
+	Simulation.RunUntil([Sequence] { return Sequence->IsFinished(); }, 60);
+	Client->Enter();
+	EXPECT_TRUE(IsClientMember());
+}
+
 TEST_F(JoinRequestScenario, TheCrossplayDecisionFollowsPrivilegeSessionAndSettings)
 {
 	HostAndStartClient();

@@ -123,6 +123,22 @@ TEST_F(SessionDepartureScenario, APlayerWhoTravelsAwayLeavesTheSessionsItJoined)
 	EXPECT_NE(Host.User->GetGameSession(), nullptr);
 }
 
+TEST_F(SessionDepartureScenario, AHostWhoseNextMapIsNotListeningKeepsItsSession)
+{
+	const FPlayer Erin = StartPlayerClient("erin", {"PSN", "Epic"});
+	ASSERT_TRUE(ResolveAndJoin(Erin));
+	Host.Process->Enter();
+	USessionInformation* Hosted = Host.User->GetGameSession();
+	ASSERT_NE(Hosted, nullptr);
+	ASSERT_TRUE(Host.Process->GetGameInstance()->GetWorld()->ServerTravel(FString("/Game/Maps/Offline"), true));
+	Simulation.RunUntil([this] { Host.Process->Enter(); return Host.Process->GetGameInstance()->GetWorld()->GetNetMode() == NM_Standalone; }, 10);
+	Simulation.RunFrames(5);
+	Host.Process->Enter();
+	ASSERT_EQ(Host.Process->GetGameInstance()->GetWorld()->GetNetMode(), NM_Standalone);
+	EXPECT_EQ(Host.User->GetGameSession(), Hosted);
+	EXPECT_TRUE(GameSessionMembers(Host, Epic).Contains(AccountOf(Host, Epic)));
+}
+
 TEST_F(SessionDepartureScenario, TheMirrorSessionEndsWithTheHostsSession)
 {
 	const FPlayer Erin = StartPlayerClient("erin", {"PSN", "Epic"});

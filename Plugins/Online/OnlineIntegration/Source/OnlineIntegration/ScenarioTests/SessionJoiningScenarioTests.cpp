@@ -24,7 +24,8 @@ using namespace UE::Online;
 class SessionJoiningScenario : public FSessionCreationTest
 {
 protected:
-	void HostAndResolve(std::initializer_list<const char*> ClientProviders = {"Epic", "Steam"})
+	// With bFailMainMetadata the host's update of the main session's cross-references is refused.
+	void HostAndResolve(std::initializer_list<const char*> ClientProviders = {"Epic", "Steam"}, bool bFailMainMetadata = false)
 	{
 		FTestProcess& HostProcess = StartRecordingHost(FBackendConfig().Backend("EpicBackend", "Epic").BackendLine("+MirrorSessionBackends=Steam").Backend("SteamBackend", "Steam"));
 		Client = &StartClient(FBackendConfig::ForProviders({"Epic", "Steam"}));
@@ -32,6 +33,10 @@ protected:
 		ClientUser = SignInPlayer(*Client, "client", ClientProviders);
 		HostProcess.Enter();
 		USessionDefinition* Definition = MakeSessionDefinition(HostProcess, {{"HostingBackend", "Epic"}, {"bCreateMirrorSessions", "True"}, {"NetDriverClassName", "/Script/Engine.IpNetDriver"}});
+		if (bFailMainMetadata)
+		{
+			Cloud.FailCalls("Epic", "UpdateSessionSettings", Errors::RequestFailure(), 1, HostProcess.GetName());
+		}
 		USessionCreationSequence* Creation = CreateSequence(MakeSettings(Definition, HostUser));
 		ASSERT_TRUE(Creation && Creation->Start());
 		Simulation.RunUntil([Creation] { return Creation->IsFinished(); }, 40);
@@ -49,7 +54,8 @@ protected:
 		Client->Enter();
 		Resolved = *Answer;
 		ASSERT_NE(Resolved, nullptr);
-		ASSERT_EQ(Resolved->GetBackends().Num(), 2);
+		// Without the main session's cross-references there is no mirror to find.
+		ASSERT_EQ(Resolved->GetBackends().Num(), bFailMainMetadata ? 1 : 2);
 	}
 
 	UCommonSessionSubsystem* ClientSessions() const { return Client->GetSubsystem<UCommonSessionSubsystem>(); }
@@ -179,6 +185,28 @@ TEST_F(SessionJoiningScenario, APlayerWhoNeverGetsInLeavesEverySessionItJoined)
 		EXPECT_NE(Client->GetGameInstance()->GetWorld()->GetNetMode(), NM_Client);
 	}
 	Simulation.GetNetwork().SetUnreachable(FString("Host:7777"), false);
+}
+
+TEST_F(SessionJoiningScenario, AMainSessionWithoutItsCrossReferencesCannotBeJoined)
+{
+	// The host's update is ignored: it still travels and reports nothing.
+	HostAndResolve({"Epic", "Steam"}, true);
+	EXPECT_EQ(Events, TArray<FRecordedEvent>());
+	{
+		FProcessScope InHost = Host().Scope();
+		EXPECT_EQ(GameSessionSetting("Epic", "SessionBackend"), FString());
+		EXPECT_EQ(GameSessionSetting("Steam", "SessionBackend"), FString("Epic"));
+	}
+	// Nothing names the hosting backend: the resolved session has no primary link, and a join of
+	// it is refused at its start, silently, and released.
+	Client->Enter();
+	EXPECT_EQ(Resolved->GetSessionBackend(), nullptr);
+	USessionMigrationSequence* Refused = UCommonSessionStatics::JoinSession(ClientPlayer(), Resolved);
+	ASSERT_NE(Refused, nullptr);
+	EXPECT_TRUE(Refused->IsFinished());
+	EXPECT_FALSE(Refused->HasErrors());
+	EXPECT_EQ(Client->State()->GetPendingSessionMigrationSequence(), nullptr);
+	EXPECT_EQ(Members("Epic"), 1);
 }
 
 TEST_F(SessionJoiningScenario, RawAddressAndRefusedJoins)

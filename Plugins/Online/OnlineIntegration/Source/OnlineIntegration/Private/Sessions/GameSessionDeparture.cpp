@@ -49,8 +49,9 @@ namespace UE::OnlineIntegration
 	void LeaveGameSessionsLeftBehind(UCommonSessionSubsystem& Sessions, UWorld* World)
 	{
 		UGameInstance* GameInstance = Sessions.GetGameInstance();
-		// Still connected to a host (the one joined, or following it to its next map): nothing left.
-		if (!IsValid(World) || !GameInstance || World != GameInstance->GetWorld() || World->GetNetMode() == NM_Client)
+		// Only a world on its own: a client is still with a host (the one joined, or following it
+		// to its next map), and a listen server is a host itself.
+		if (!IsValid(World) || !GameInstance || World != GameInstance->GetWorld() || World->GetNetMode() != NM_Standalone)
 		{
 			return;
 		}
