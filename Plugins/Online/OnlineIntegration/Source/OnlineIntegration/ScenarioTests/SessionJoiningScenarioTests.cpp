@@ -192,6 +192,7 @@ TEST_F(SessionJoiningScenario, AMainSessionWithoutItsCrossReferencesCannotBeJoin
 	// The host's update is ignored: it still travels and reports nothing.
 	HostAndResolve({"Epic", "Steam"}, true);
 	EXPECT_EQ(Events, TArray<FRecordedEvent>());
+	EXPECT_EQ(Log.Count("Storing the session metadata failed: Common.RequestFailure. Players cannot join the session through its id."), 1);
 	{
 		FProcessScope InHost = Host().Scope();
 		EXPECT_EQ(GameSessionSetting("Epic", "SessionBackend"), FString());

@@ -353,9 +353,14 @@ void USessionCreationSequence::StoreSessionMetadataForBackend(TSharedRef<FContro
 	BackendSessions->UpdateSessionSettings(std::move(Update)).OnComplete(this, &ThisClass::HandleStoreSessionMetadataComplete, Node);
 }
 
-void USessionCreationSequence::HandleStoreSessionMetadataComplete(const TOnlineResult<FUpdateSessionSettings>& /*Result*/, TSharedRef<FControlFlowNode> Node)
+void USessionCreationSequence::HandleStoreSessionMetadataComplete(const TOnlineResult<FUpdateSessionSettings>& Result, TSharedRef<FControlFlowNode> Node)
 {
-	// A failed update only lacks the cross-references; the session still works.
+	// The game goes on without the cross-references, but a session that lacks them cannot be
+	// resolved with its hosting backend, so nobody can join it: say so.
+	if (Result.IsError())
+	{
+		UE_LOG(LogCommonSession, Warning, "Storing the session metadata failed: %s. Players cannot join the session through its id.", *Result.GetErrorValue().GetLogString());
+	}
 	Node->ContinueFlow();
 }
 
