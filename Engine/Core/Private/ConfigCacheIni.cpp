@@ -4,14 +4,82 @@
 #include "Misc/Paths.h"
 #include "Misc/ProcessContext.h"
 
+#include <deque>
+#include <memory>
+#include <mutex>
+
 FConfigCacheIni& FConfigCacheIni::Get()
 {
 	return FProcessContext::Current().Get<FConfigCacheIni>();
 }
 
+namespace
+{
+	// Parses of whole texts onto an empty file, shared by the processes of a run: the parse is
+	// immutable and each process copies it into its own configuration. Only a text that parsed
+	// without a skipped line is kept, so each process still logs its own warnings; a clean parse
+	// does not depend on the source name, so texts are matched by content. The oldest go first
+	// once there are many, so a run that makes texts without end does not grow without end.
+	class FSharedConfigParses
+	{
+	public:
+		static FSharedConfigParses& Get()
+		{
+			// Never destroyed: processes may start while others shut down at exit.
+			static FSharedConfigParses* Shared = new FSharedConfigParses();
+			return *Shared;
+		}
+
+		std::shared_ptr<const FConfigFile> Find(const FString& Text)
+		{
+			const std::lock_guard<std::mutex> Lock(Mutex);
+			const std::shared_ptr<const FConfigFile>* Found = Parses.Find(Text);
+			return Found ? *Found : nullptr;
+		}
+
+		void Add(const FString& Text, std::shared_ptr<const FConfigFile> Parse)
+		{
+			const std::lock_guard<std::mutex> Lock(Mutex);
+			if (Parses.Contains(Text))
+			{
+				return;
+			}
+			if (Order.size() >= MaxParses)
+			{
+				Parses.Remove(Order.front());
+				Order.pop_front();
+			}
+			Parses.Add(Text, std::move(Parse));
+			Order.push_back(Text);
+		}
+
+	private:
+		static constexpr size_t MaxParses = 64;
+		std::mutex Mutex;
+		TMap<FString, std::shared_ptr<const FConfigFile>> Parses;
+		std::deque<FString> Order;
+	};
+}
+
 void FConfigCacheIni::LoadFromText(const FString& FileName, const FString& Text, const FString& SourceName)
 {
-	Files.FindOrAdd(FileName).ProcessInputFileContents(Text, SourceName);
+	FConfigFile& File = Files.FindOrAdd(FileName);
+	if (File.Num() != 0)
+	{
+		// A layer onto what earlier texts left: its lines act on this process's values.
+		File.ProcessInputFileContents(Text, SourceName);
+		return;
+	}
+	FSharedConfigParses& Shared = FSharedConfigParses::Get();
+	if (const std::shared_ptr<const FConfigFile> Parse = Shared.Find(Text))
+	{
+		File = *Parse;
+		return;
+	}
+	if (File.ProcessInputFileContents(Text, SourceName) == 0)
+	{
+		Shared.Add(Text, std::make_shared<const FConfigFile>(File));
+	}
 }
 
 bool FConfigCacheIni::LoadGameFolder(const FString& GameDir)

@@ -52,8 +52,9 @@ int32 FConfigSection::RemoveValue(const FString& Key, const FString& Value)
 	return Removed;
 }
 
-void FConfigFile::ProcessInputFileContents(const FString& Contents, const FString& SourceName)
+int32 FConfigFile::ProcessInputFileContents(const FString& Contents, const FString& SourceName)
 {
+	int32 Skipped = 0;
 	const std::string& Text = Contents.ToStdString();
 	size_t Position = Text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
 	FConfigSection* Current = nullptr;
@@ -81,12 +82,14 @@ void FConfigFile::ProcessInputFileContents(const FString& Contents, const FStrin
 			if (!Line.FindChar(']', Close))
 			{
 				UE_LOG(LogConfig, Warning, "%s(%d): unterminated section header \"%s\", line skipped", *SourceName, LineNumber, *Line);
+				++Skipped;
 				continue;
 			}
 			const FString Name = Line.Mid(1, Close - 1).TrimStartAndEnd();
 			if (Name.IsEmpty())
 			{
 				UE_LOG(LogConfig, Warning, "%s(%d): empty section name, line skipped", *SourceName, LineNumber);
+				++Skipped;
 				continue;
 			}
 			Current = &FindOrAddSection(Name);
@@ -96,6 +99,7 @@ void FConfigFile::ProcessInputFileContents(const FString& Contents, const FStrin
 		if (!Current)
 		{
 			UE_LOG(LogConfig, Warning, "%s(%d): \"%s\" is outside any section, line skipped", *SourceName, LineNumber, *Line);
+			++Skipped;
 			continue;
 		}
 		const char Op = Line[0];
@@ -108,6 +112,7 @@ void FConfigFile::ProcessInputFileContents(const FString& Contents, const FStrin
 			if (Op != '!')
 			{
 				UE_LOG(LogConfig, Warning, "%s(%d): \"%s\" has no '=', line skipped", *SourceName, LineNumber, *Line);
+				++Skipped;
 				continue;
 			}
 			Key = Body;
@@ -117,6 +122,7 @@ void FConfigFile::ProcessInputFileContents(const FString& Contents, const FStrin
 		if (Key.IsEmpty())
 		{
 			UE_LOG(LogConfig, Warning, "%s(%d): \"%s\" has no key, line skipped", *SourceName, LineNumber, *Line);
+			++Skipped;
 			continue;
 		}
 		switch (Op)
@@ -128,6 +134,7 @@ void FConfigFile::ProcessInputFileContents(const FString& Contents, const FStrin
 		default: Current->Set(Key, Value); break;
 		}
 	}
+	return Skipped;
 }
 
 FString FConfigFile::UnquoteValue(const FString& RawValue)

@@ -151,3 +151,39 @@ TEST(FConfigCacheIni, DefaultGameIniIsOptional)
 	EXPECT_TRUE(GetConfig().DoesSectionExist("E", GEngineIni));
 	EXPECT_EQ(GetConfig().FindConfigFile(GGameIni), nullptr);
 }
+
+TEST(FConfigCacheIni, ProcessesReadingTheSameTextEachGetTheirOwnValuesAndWarnings)
+{
+	const FString Clean = "[Shared]\nPort=7777\n+Maps=A\n+Maps=B\n";
+	const FString Faulty = "[Faulty]\nNoEquals\nKey=1\n";
+	FProcessContext First("First");
+	FProcessContext Second("Second");
+	for (FProcessContext* Process : {&First, &Second})
+	{
+		SCOPED_TRACE(*Process->GetName());
+		FProcessScope Scope(*Process);
+		FLogCapture Capture;
+		GConfig->LoadFromText(GEngineIni, Clean, Process->GetName() + ".ini");
+		GConfig->LoadFromText(GGameIni, Faulty, Process->GetName() + "Game.ini");
+		EXPECT_TRUE(Capture.Contains(FName("LogConfig"), ELogVerbosity::Warning, Process->GetName() + "Game.ini(2): \"NoEquals\" has no '=', line skipped"));
+		TArray<FString> Maps;
+		EXPECT_EQ(GConfig->GetArray("Shared", "Maps", Maps, GEngineIni), 2);
+		int32 Value = 0;
+		EXPECT_TRUE(GConfig->GetInt("Faulty", "Key", Value, GGameIni));
+		EXPECT_EQ(Value, 1);
+	}
+	{
+		FProcessScope Scope(First);
+		GConfig->SetInt("Shared", "Port", 1, GEngineIni);
+	}
+	FProcessScope Scope(Second);
+	int32 Port = 0;
+	ASSERT_TRUE(GConfig->GetInt("Shared", "Port", Port, GEngineIni));
+	EXPECT_EQ(Port, 7777);
+	// A text onto values already there acts on them, not on a copy of the first parse.
+	GConfig->LoadFromText(GEngineIni, Clean, "Again.ini");
+	TArray<FString> Maps;
+	EXPECT_EQ(GConfig->GetArray("Shared", "Maps", Maps, GEngineIni), 2);
+	GConfig->LoadFromText(GEngineIni, "[Shared]\n-Maps=A\n", "Remove.ini");
+	EXPECT_EQ(GConfig->GetArray("Shared", "Maps", Maps, GEngineIni), 1);
+}

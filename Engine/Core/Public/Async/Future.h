@@ -28,7 +28,9 @@ namespace UE::Core::Private
 	struct TFutureState
 	{
 		std::optional<TStored<T>> Value;
-		std::vector<std::function<void()>> Continuations;
+		// Most futures are continued once: the first continuation is held without a list.
+		std::function<void()> FirstContinuation;
+		std::vector<std::function<void()>> MoreContinuations;
 		bool bBroken = false;
 
 		template <typename... ArgTypes>
@@ -36,9 +38,15 @@ namespace UE::Core::Private
 		{
 			check(!Value.has_value());
 			Value.emplace(std::forward<ArgTypes>(Args)...);
-			std::vector<std::function<void()>> Run = std::move(Continuations);
-			Continuations.clear();
-			for (std::function<void()>& Continuation : Run)
+			std::function<void()> First = std::move(FirstContinuation);
+			FirstContinuation = nullptr;
+			std::vector<std::function<void()>> More = std::move(MoreContinuations);
+			MoreContinuations.clear();
+			if (First)
+			{
+				First();
+			}
+			for (std::function<void()>& Continuation : More)
 			{
 				Continuation();
 			}
@@ -49,9 +57,13 @@ namespace UE::Core::Private
 			{
 				Continuation();
 			}
+			else if (!FirstContinuation)
+			{
+				FirstContinuation = std::move(Continuation);
+			}
 			else
 			{
-				Continuations.push_back(std::move(Continuation));
+				MoreContinuations.push_back(std::move(Continuation));
 			}
 		}
 	};

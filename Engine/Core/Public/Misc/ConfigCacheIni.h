@@ -66,8 +66,9 @@ class FConfigFile
 public:
 	// Applies one ini text: "[Section]" headers, "Key=Value", "+Key=Value", ".Key=Value",
 	// "-Key=Value", "!Key" and comment lines starting with ';' or '#'. A malformed line is skipped
-	// with a LogConfig Warning "<SourceName>(<line>): ..." and the rest is still applied.
-	void ProcessInputFileContents(const FString& Contents, const FString& SourceName);
+	// with a LogConfig Warning "<SourceName>(<line>): ..." and the rest is still applied. Returns
+	// how many lines were skipped.
+	int32 ProcessInputFileContents(const FString& Contents, const FString& SourceName);
 
 	bool DoesSectionExist(const FString& Section) const { return Sections.Contains(Section); }
 	const FConfigSection* FindSection(const FString& Section) const { return Sections.Find(Section); }
@@ -113,6 +114,8 @@ public:
 	static FConfigCacheIni& Get();
 
 	// Applies a text onto the named file (created when new); SourceName names it in log lines.
+	// A text applied onto an empty file is parsed once per run: every process start that reads
+	// the same text gets a copy of that parse.
 	void LoadFromText(const FString& FileName, const FString& Text, const FString& SourceName);
 	// Loads <GameDir>/Config/DefaultEngine.ini into "Engine" and, when present,
 	// <GameDir>/Config/DefaultGame.ini into "Game". Returns false with a LogConfig Error naming

@@ -82,6 +82,11 @@ namespace UE::Online
 				{
 					Callback.ExecuteIfBound(*Result);
 				}
+				else if (!bHasFirstCallback)
+				{
+					FirstCallback = std::move(Callback);
+					bHasFirstCallback = true;
+				}
 				else
 				{
 					Callbacks.push_back(std::move(Callback));
@@ -97,8 +102,12 @@ namespace UE::Online
 					return;
 				}
 				Result.Emplace(std::move(InResult));
+				const FCallback First = std::move(FirstCallback);
+				FirstCallback = FCallback();
+				bHasFirstCallback = false;
 				std::vector<FCallback> Run = std::move(Callbacks);
 				Callbacks.clear();
+				First.ExecuteIfBound(*Result);
 				for (const FCallback& Callback : Run)
 				{
 					Callback.ExecuteIfBound(*Result);
@@ -107,6 +116,9 @@ namespace UE::Online
 
 		private:
 			TOptional<FResult> Result;
+			// Most operations get one callback: it is held without a list.
+			FCallback FirstCallback;
+			bool bHasFirstCallback = false;
 			std::vector<FCallback> Callbacks;
 		};
 	}
