@@ -51,9 +51,13 @@
 // privilege checks for every session definition, updates a statistic from a gameplay event, and
 // prints what it did. Then the host hosts the "Party" definition (Epic with a Steam mirror) and
 // listens; a client process resolves and joins it; two console processes (PSN, then Epic) join and
-// the host's coordinator brings them into a PSN mirror that the first hosts; a fourth client finds
-// the session full; the mirror host leaves and the mirror is handed over; the host ends the
-// session. The sessions on each backend and the coordinator's view are printed between the steps.
+// the host's coordinator brings them into a PSN mirror that the first hosts; a client becomes the
+// host's friend and joins the session it finds through the friend; another finds the session
+// full; the mirror host leaves and the mirror is handed over; one client joins through a platform
+// invite and another, without the crossplay privilege, is refused; the host publishes the
+// session's presence to every player and ends the session, after which it cannot be joined. The
+// sessions on each backend, the coordinator's view and every remote call between the processes
+// are printed along the way.
 //
 //   OnlineIntegrationDemo [GameFolder]
 //
@@ -796,7 +800,14 @@ namespace
 	// A platform-UI join request: the player accepts an invite to the host's main session in
 	// the platform's own interface; the services report it to the game, whose invite flow checks
 	// the player's privileges and the session's crossplay rules and joins or reports a failure.
-	void AcceptInvite(FSimulation& Simulation, UE::Online::FOnlineCloud& Cloud, FGameProcess& Client, const char* Account, const FString& MainId)
+	enum class EInviteOutcome
+	{
+		Joined,
+		Refused,
+		Nothing,
+	};
+
+	EInviteOutcome AcceptInvite(FSimulation& Simulation, UE::Online::FOnlineCloud& Cloud, FGameProcess& Client, const char* Account, const FString& MainId)
 	{
 		UDemoEventPrinter* Printer = Watch(Client);
 		const int32 FailuresBefore = Printer ? Printer->GetNumJoinFailures() : 0;
@@ -812,15 +823,15 @@ namespace
 		if (IsConnected(Client))
 		{
 			std::printf("  %s joined through the invite and is connected to the host\n", *Client.GetName());
+			return EInviteOutcome::Joined;
 		}
-		else if (bEnded)
+		if (bEnded)
 		{
 			std::printf("  %s was refused the session and stays where it was\n", *Client.GetName());
+			return EInviteOutcome::Refused;
 		}
-		else
-		{
-			std::printf("  nothing came of the invite: %s is not connected and no failure was reported\n", *Client.GetName());
-		}
+		std::printf("  nothing came of the invite: %s is not connected and no failure was reported\n", *Client.GetName());
+		return EInviteOutcome::Nothing;
 	}
 
 	// The session scenarios. False on a real defect: a step that must succeed did not.
@@ -894,11 +905,6 @@ namespace
 		}
 		Simulation.RunFrames(10);
 
-		std::printf("Scenario 4: the host changes its session's settings and publishes the session's presence to every player\n");
-		ChangeSettingAndPublishPresence(Simulation, Host);
-		Simulation.RunFrames(10);
-		PrintSessions(Cloud, "after the host published its presence");
-
 		std::printf("Second scenario: a join that fails: a client finds the session full\n");
 		FGameProcess& Client2 = StartClient(Simulation, Cloud, GameDir, "Client2");
 		{
@@ -911,14 +917,14 @@ namespace
 		}
 		PrintSessions(Cloud, "after Client2's join failed");
 
-		std::printf("Scenario 5: the mirror host leaves and the mirror is handed over\n");
+		std::printf("Scenario 4: the mirror host leaves and the mirror is handed over\n");
 		{
 			FProcessScope Scope(Consoles[0]->GetContext());
 			UWorld* World = Consoles[0]->GetGameInstance()->GetWorld();
 			std::printf("Console1 travels to /Game/Maps/Offline\n");
 			if (!World || !GEngine->SetClientTravel(World, TEXT("/Game/Maps/Offline"), TRAVEL_Absolute))
 			{
-				std::printf("Scenario 5 FAILED: Console1 could not leave\n");
+				std::printf("Scenario 4 FAILED: Console1 could not leave\n");
 				bOk = false;
 			}
 		}
@@ -926,21 +932,28 @@ namespace
 		PrintCoordinator(Host);
 		PrintSessions(Cloud, "after the mirror host left");
 
-		std::printf("Scenario 6: a client accepts a platform invite to the host's session and joins through the invite flow\n");
+		std::printf("Scenario 5: a client accepts a platform invite to the host's session and joins through the invite flow\n");
 		FGameProcess& Client4 = StartClient(Simulation, Cloud, GameDir, "Client4");
-		AcceptInvite(Simulation, Cloud, Client4, "hank", MainId);
-
-		std::printf("Scenario 7: a client without the crossplay privilege accepts an invite to the crossplay session\n");
-		FGameProcess& Client5 = StartClient(Simulation, Cloud, GameDir, "Client5");
-		AcceptInvite(Simulation, Cloud, Client5, "ivy", MainId);
-		if (IsConnected(Client5))
+		if (AcceptInvite(Simulation, Cloud, Client4, "hank", MainId) != EInviteOutcome::Joined)
 		{
-			std::printf("Scenario 7 FAILED: the crossplay session admitted a player without the crossplay privilege\n");
+			std::printf("Scenario 5 FAILED: the invited client did not join\n");
+			bOk = false;
+		}
+
+		std::printf("Scenario 6: a client without the crossplay privilege accepts an invite to the crossplay session\n");
+		FGameProcess& Client5 = StartClient(Simulation, Cloud, GameDir, "Client5");
+		if (AcceptInvite(Simulation, Cloud, Client5, "ivy", MainId) != EInviteOutcome::Refused)
+		{
+			std::printf("Scenario 6 FAILED: the invite was not refused with a join failure\n");
 			bOk = false;
 		}
 		Simulation.RunFrames(10);
 		PrintCoordinator(Host);
-		PrintSessions(Cloud, "after the invites");
+
+		std::printf("Scenario 7: the host changes its session's settings and publishes the session's presence to every player\n");
+		ChangeSettingAndPublishPresence(Simulation, Host);
+		Simulation.RunFrames(10);
+		PrintSessions(Cloud, "after the host published its presence");
 
 		std::printf("The host ends the session\n");
 		{
