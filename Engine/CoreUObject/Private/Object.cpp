@@ -119,6 +119,10 @@ namespace UE::CoreUObject::Private
 			// The two lists trade buffers batch by batch and keep them, so that marking candidates
 			// does not grow a fresh list from nothing after every collection. A collection started
 			// from inside this one finds the spare gone and uses its own.
+			if (Candidates.empty())
+			{
+				return;
+			}
 			std::vector<UObject*> Batch = std::move(SpareBatch);
 			while (!Candidates.empty())
 			{
