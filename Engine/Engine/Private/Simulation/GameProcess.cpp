@@ -161,18 +161,22 @@ void FGameProcess::TickFrame(float DeltaSeconds)
 	}
 	FProcessScope Scope(*Context);
 	++FrameNumber;
-	if (UEngine* Engine = GEngine)
+	// The engine is looked up again before each step that uses it: a step may end it.
+	UEngine* Engine = GEngine;
+	if (Engine)
 	{
 		Engine->BeginFrame();
 	}
 	FTSTicker::GetCoreTicker().Tick(DeltaSeconds);
 	FTickableGameObject::TickObjects(DeltaSeconds);
-	if (UGameInstance* GameInstance = GEngine ? GEngine->GetGameInstance() : nullptr)
+	Engine = GEngine;
+	if (UGameInstance* GameInstance = Engine ? Engine->GetGameInstance() : nullptr)
 	{
 		GameInstance->GetTimerManager().Tick(DeltaSeconds);
 	}
 	UWorld::TickAllTimerManagers(DeltaSeconds);
-	if (UWorld* World = GEngine ? GEngine->GetGameWorld() : nullptr)
+	Engine = GEngine;
+	if (UWorld* World = Engine ? Engine->GetGameWorld() : nullptr)
 	{
 		if (UNetDriver* Driver = World->GetNetDriver())
 		{
@@ -180,7 +184,8 @@ void FGameProcess::TickFrame(float DeltaSeconds)
 		}
 	}
 	NetworkDelivery.ExecuteIfBound(DeltaSeconds);
-	if (UEngine* Engine = GEngine)
+	Engine = GEngine;
+	if (Engine)
 	{
 		Engine->TickWorldTravel();
 	}
