@@ -27,9 +27,83 @@ namespace UE::CoreUObject::Private
 		std::size_t operator()(const FObjectNameKey& Key) const { return HashCombine(GetTypeHash(Key.Outer), GetTypeHash(Key.Name)); }
 	};
 
+	// Live objects in creation order, each knowing its slot. A freed object leaves an empty slot;
+	// the list closes its gaps, order kept, once they outnumber the live objects.
+	class FObjectList
+	{
+	public:
+		int32 Num() const { return NumLive; }
+
+		void Add(UObject* Object)
+		{
+			Object->ObjectIndex = static_cast<int32>(Slots.size());
+			Slots.push_back(Object);
+			++NumLive;
+		}
+
+		void Remove(UObject* Object)
+		{
+			check(Object->ObjectIndex >= 0 && Slots[Object->ObjectIndex] == Object);
+			Slots[Object->ObjectIndex] = nullptr;
+			Object->ObjectIndex = -1;
+			--NumLive;
+			while (!Slots.empty() && !Slots.back())
+			{
+				Slots.pop_back();
+			}
+			if (Slots.size() >= 32 && static_cast<std::size_t>(NumLive) * 2 < Slots.size())
+			{
+				Compact();
+			}
+		}
+
+		void Empty()
+		{
+			for (UObject* Object : Slots)
+			{
+				if (Object)
+				{
+					Object->ObjectIndex = -1;
+				}
+			}
+			Slots.clear();
+			NumLive = 0;
+		}
+
+		template <typename FunctionType>
+		void ForEach(FunctionType&& Function) const
+		{
+			for (UObject* Object : Slots)
+			{
+				if (Object)
+				{
+					Function(Object);
+				}
+			}
+		}
+
+	private:
+		void Compact()
+		{
+			std::size_t Out = 0;
+			for (UObject* Object : Slots)
+			{
+				if (Object)
+				{
+					Object->ObjectIndex = static_cast<int32>(Out);
+					Slots[Out++] = Object;
+				}
+			}
+			Slots.resize(Out);
+		}
+
+		std::vector<UObject*> Slots;
+		int32 NumLive = 0;
+	};
+
 	struct FObjectArray
 	{
-		TSet<UObject*> Objects;
+		FObjectList Objects;
 		std::vector<UObject*> Candidates;
 		// The buffer of the last collection's batch, kept for its capacity.
 		std::vector<UObject*> SpareBatch;
@@ -78,7 +152,9 @@ namespace UE::CoreUObject::Private
 			// Process end: every object goes, referenced or not. References between them are not
 			// released one by one (ReleaseStrongRef is a no-op from here on).
 			bTearingDown = true;
-			std::vector<UObject*> All(Objects.begin(), Objects.end());
+			std::vector<UObject*> All;
+			All.reserve(static_cast<std::size_t>(Objects.Num()));
+			Objects.ForEach([&All](UObject* Object) { All.push_back(Object); });
 			// Newest first, so an object goes before the objects it was built from.
 			std::reverse(All.begin(), All.end());
 			for (UObject* Object : All)
@@ -249,7 +325,7 @@ UObject::~UObject()
 	{
 		Lifetime->Object = nullptr;
 	}
-	if (Owner && !Owner->bTearingDown && Owner->Objects.Contains(this))
+	if (Owner && !Owner->bTearingDown && ObjectIndex >= 0)
 	{
 		// Deleted directly rather than collected: drop it from the pending candidates too.
 		Owner->Untrack(this);
@@ -507,10 +583,7 @@ int32 GetNumRootedObjects()
 	int32 Count = 0;
 	if (Array)
 	{
-		for (UObject* Object : Array->Objects)
-		{
-			Count += Object->IsRooted() ? 1 : 0;
-		}
+		Array->Objects.ForEach([&Count](const UObject* Object) { Count += Object->IsRooted() ? 1 : 0; });
 	}
 	return Count;
 }
@@ -520,13 +593,13 @@ TArray<UObject*> GetObjectsOfClass(const UClass* Class)
 	TArray<UObject*> Out;
 	if (FObjectArray* Array = FindObjectArray())
 	{
-		for (UObject* Object : Array->Objects)
+		Array->Objects.ForEach([&Out, Class](UObject* Object)
 		{
 			if (Object->IsA(Class) && !Object->HasAnyFlags(RF_ClassDefaultObject))
 			{
 				Out.Add(Object);
 			}
-		}
+		});
 	}
 	return Out;
 }

@@ -10,6 +10,7 @@ template <typename T> class TClassBuilder;
 namespace UE::CoreUObject::Private
 {
 	struct FObjectArray;
+	class FObjectList;
 	void AddStrongRef(UObject* Object);
 	void ReleaseStrongRef(UObject* Object);
 }
@@ -97,6 +98,7 @@ protected:
 
 private:
 	friend struct UE::CoreUObject::Private::FObjectArray;
+	friend class UE::CoreUObject::Private::FObjectList;
 	friend void UE::CoreUObject::Private::AddStrongRef(UObject*);
 	friend void UE::CoreUObject::Private::ReleaseStrongRef(UObject*);
 	friend struct FObjectConstruction;
@@ -108,6 +110,8 @@ private:
 	UE::CoreUObject::Private::FObjectArray* Owner = nullptr;
 	int32 StrongRefs = 0;
 	int32 RootCount = 0;
+	// Slot in its process's object list; -1 while not listed.
+	int32 ObjectIndex = -1;
 	EObjectFlags Flags = RF_NoFlags;
 	bool bBegunDestroy = false;
 	// Mirrors the lifetime block's flag so validity checks need not leave the object.
