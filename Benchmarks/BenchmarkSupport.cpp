@@ -11,6 +11,7 @@ namespace
 {
 	std::atomic<int64> GRequestedBytes{0};
 	std::atomic<int64> GAllocatorBytes{0};
+	std::atomic<int64> GAllocations{0};
 
 	// Each block carries its size in front, so that the unsized delete can count it.
 	constexpr size_t HeaderSize = alignof(std::max_align_t);
@@ -33,6 +34,7 @@ namespace
 		*static_cast<size_t*>(Block) = Size;
 		GRequestedBytes.fetch_add(static_cast<int64>(Size), std::memory_order_relaxed);
 		GAllocatorBytes.fetch_add(ChunkSize(Size), std::memory_order_relaxed);
+		GAllocations.fetch_add(1, std::memory_order_relaxed);
 		return static_cast<char*>(Block) + HeaderSize;
 	}
 
@@ -61,6 +63,7 @@ namespace OnlineBenchmarks
 {
 	int64 LiveRequestedBytes() { return GRequestedBytes.load(); }
 	int64 LiveAllocatorBytes() { return GAllocatorBytes.load(); }
+	int64 AllocationCount() { return GAllocations.load(); }
 
 	double Median(std::vector<double> Values)
 	{

@@ -23,6 +23,8 @@ namespace OnlineBenchmarks
 	// Live heap bytes as requested, and as glibc's allocator would hold them (chunk sizes).
 	int64 LiveRequestedBytes();
 	int64 LiveAllocatorBytes();
+	// Allocations made since the run started.
+	int64 AllocationCount();
 
 	// Nanoseconds per call of Body over Calls calls.
 	template <typename BodyType>

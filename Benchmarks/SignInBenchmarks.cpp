@@ -37,6 +37,7 @@ namespace
 		FPair Pair;
 		std::vector<double> Calls;
 		std::vector<double> Frames;
+		std::vector<double> Allocations;
 		for (auto _ : State)
 		{
 			for (int32 Repetition = 0; Repetition < Repetitions * 3; ++Repetition)
@@ -52,6 +53,7 @@ namespace
 					const TStrongObjectPtr<UOnlineAsyncOperation> Sequence(Users->CreateAuthenticationSequence(FPlatformUserId::CreateFromInternalId(0), FName("BenchSignIn"), false));
 					const int32 CallsBefore = Cloud.CountCalls(NAME_None, NAME_None, Params.Name);
 					int32 Frame = 0;
+					const int64 AllocationsBefore = AllocationCount();
 					SignInNs = TimePerCall(1, [&](int64)
 					{
 						Users->EnqueueAuthenticationSequence(Sequence.Get());
@@ -61,6 +63,7 @@ namespace
 							++Frame;
 						}
 					});
+					Allocations.push_back(static_cast<double>(AllocationCount() - AllocationsBefore));
 					check(Cast<UOnlineAuthenticationSequence>(Sequence.Get())->IsFinished() && Cast<UOnlineAuthenticationSequence>(Sequence.Get())->GetErrors().IsEmpty());
 					Calls.push_back(Cloud.CountCalls(NAME_None, NAME_None, Params.Name) - CallsBefore);
 					Frames.push_back(Frame);
@@ -73,6 +76,7 @@ namespace
 		Pair.Report(State, "SignIn", "HashMap");
 		State.counters["OnlineCalls"] = Median(Calls);
 		State.counters["Frames"] = Median(Frames);
+		State.counters["Allocations"] = Median(Allocations);
 	}
 	BENCHMARK(BM_SignIn)->Iterations(1)->Unit(benchmark::kMillisecond);
 }
