@@ -204,6 +204,49 @@ TEST_F(UObjectLifetime, WeakPointersSeeGarbageAtOnceAndFreedObjectsAfterCollecti
 	EXPECT_EQ(UTestNode::Destroyed().Num(), 1);
 }
 
+TEST_F(UObjectLifetime, ObjectsKeepCreationOrderWhenMostAreFreed)
+{
+	GetTransientPackage();
+	const int32 Baseline = GetNumLiveObjects();
+	TArray<UTestNode*> Nodes;
+	for (int32 Index = 0; Index < 64; ++Index)
+	{
+		Nodes.Add(NewObject<UTestNode>(nullptr, nullptr, FName(FString::Printf("Node%d", Index))));
+		Nodes.Last()->AddToRoot();
+	}
+	// Freeing three in four leaves more gaps than objects, which the list closes.
+	TArray<FString> Expected;
+	for (int32 Index = 0; Index < 64; ++Index)
+	{
+		if (Index % 4 == 1)
+		{
+			Expected.Add(Nodes[Index]->GetName());
+		}
+		else
+		{
+			Nodes[Index]->RemoveFromRoot();
+		}
+	}
+	CollectGarbage();
+	UTestNode* Late = NewObject<UTestNode>(nullptr, nullptr, FName("Late"));
+	Late->AddToRoot();
+	Expected.Add(FString("Late"));
+	TArray<FString> Listed;
+	for (UTestNode* Node : GetObjectsOfClass<UTestNode>())
+	{
+		Listed.Add(Node->GetName());
+	}
+	EXPECT_EQ(Listed, Expected);
+	EXPECT_EQ(GetNumLiveObjects(), Baseline + 17);
+	Late->RemoveFromRoot();
+	for (int32 Index = 1; Index < 64; Index += 4)
+	{
+		Nodes[Index]->RemoveFromRoot();
+	}
+	CollectGarbage();
+	EXPECT_EQ(GetNumLiveObjects(), Baseline);
+}
+
 TEST_F(UObjectLifetime, ChainIsFreedInOneCollection)
 {
 	GetTransientPackage();
