@@ -4,6 +4,8 @@
 #include "UObject/UObjectGlobals.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -101,14 +103,98 @@ namespace UE::CoreUObject::Private
 		int32 NumLive = 0;
 	};
 
+	// Small blocks carved from chunks and reused through a free list, so that an index with one
+	// entry per object does not cost an allocation per object. Chunks go with the pool.
+	class FBlockPool
+	{
+	public:
+		static constexpr std::size_t BlockSize = 64;
+
+		FBlockPool() = default;
+		FBlockPool(const FBlockPool&) = delete;
+		FBlockPool& operator=(const FBlockPool&) = delete;
+
+		void* Allocate()
+		{
+			if (!FreeList)
+			{
+				Chunks.push_back(std::make_unique<FBlock[]>(BlocksPerChunk));
+				FBlock* Chunk = Chunks.back().get();
+				for (std::size_t Index = BlocksPerChunk; Index-- > 0;)
+				{
+					Chunk[Index].Next = FreeList;
+					FreeList = &Chunk[Index];
+				}
+			}
+			FBlock* Block = FreeList;
+			FreeList = Block->Next;
+			return Block;
+		}
+
+		void Free(void* Pointer)
+		{
+			FBlock* Block = static_cast<FBlock*>(Pointer);
+			Block->Next = FreeList;
+			FreeList = Block;
+		}
+
+	private:
+		union FBlock
+		{
+			FBlock* Next;
+			alignas(std::max_align_t) unsigned char Bytes[BlockSize];
+		};
+		static constexpr std::size_t BlocksPerChunk = 32;
+		std::vector<std::unique_ptr<FBlock[]>> Chunks;
+		FBlock* FreeList = nullptr;
+	};
+
+	// Serves single small items from a pool and anything else (bucket arrays) from the heap.
+	template <typename T>
+	struct TPoolAllocator
+	{
+		using value_type = T;
+		static constexpr bool bPooled = sizeof(T) <= FBlockPool::BlockSize && alignof(T) <= alignof(std::max_align_t);
+
+		explicit TPoolAllocator(FBlockPool& InPool) : Pool(&InPool) {}
+		template <typename U>
+		TPoolAllocator(const TPoolAllocator<U>& Other) : Pool(Other.Pool) {}
+
+		T* allocate(std::size_t Count)
+		{
+			if (bPooled && Count == 1)
+			{
+				return static_cast<T*>(Pool->Allocate());
+			}
+			return std::allocator<T>().allocate(Count);
+		}
+		void deallocate(T* Pointer, std::size_t Count)
+		{
+			if (bPooled && Count == 1)
+			{
+				Pool->Free(Pointer);
+				return;
+			}
+			std::allocator<T>().deallocate(Pointer, Count);
+		}
+		template <typename U>
+		friend bool operator==(const TPoolAllocator& A, const TPoolAllocator<U>& B) { return A.Pool == B.Pool; }
+
+		FBlockPool* Pool;
+	};
+
 	struct FObjectArray
 	{
 		FObjectList Objects;
+		// Declared before the by-name index, which keeps its entries in it.
+		FBlockPool NamePool;
 		std::vector<UObject*> Candidates;
 		// The buffer of the last collection's batch, kept for its capacity.
 		std::vector<UObject*> SpareBatch;
 		std::unordered_map<const UClass*, int32> NameCounters;
-		std::unordered_multimap<FObjectNameKey, UObject*, FObjectNameKeyHash> ObjectsByName;
+		using FNameEntry = std::pair<const FObjectNameKey, UObject*>;
+		std::unordered_multimap<FObjectNameKey, UObject*, FObjectNameKeyHash, std::equal_to<FObjectNameKey>, TPoolAllocator<FNameEntry>> ObjectsByName{
+			0, FObjectNameKeyHash(), std::equal_to<FObjectNameKey>(), TPoolAllocator<FNameEntry>(NamePool)};
 		bool bTearingDown = false;
 
 		static FObjectNameKey NameKey(const UObject* Object) { return FObjectNameKey{Object->OuterLifetime.get(), Object->Name}; }
