@@ -83,24 +83,11 @@ namespace
 		{
 			return;
 		}
-		USessionDefinition* Definition = Host->Keep(NewObject<USessionDefinition>(nullptr, nullptr, FName("Invitable")));
-		for (const auto& [Name, Text] : {std::pair{"HostingBackend", "Epic"}, std::pair{"NetDriverClassName", "/Script/Engine.IpNetDriver"},
-				 std::pair{"DefaultCustomSettings", "((Session.CustomAttribute.AllowedCrossPlay,(Type=Bool,BoolValue=True)),"
-													  "(Session.CustomAttribute.OriginLocalPlatformName,(Type=String,StringValue=\"Epic\")))"}})
-		{
-			USessionDefinition::StaticClass()->FindPropertyByName(FName(Name))->ImportText(FString(Text), Definition);
-		}
-		FCommonSessionCreationSettings Settings;
-		Settings.SessionDefinition = Definition;
-		Settings.Host = FirstUser(*Host);
-		Settings.MapID = FTopLevelAssetPath(FString("/Game/Maps/Arena.Arena"));
-		USessionCreationSequence* Creation = Host->GetSubsystem<UCommonSessionSubsystem>()->CreateSessionCreationSequence(Settings);
-		Run.Track(Creation);
-		if (!Creation)
-		{
-			return;
-		}
-		Creation->AddOperationFinishedDelegate(FOnOnlineAsyncOperationFinishedDelegate::CreateLambda([&Run, State, Creation](UOnlineAsyncOperation*)
+		Run.StartCreation(*Host, FName("Invitable"),
+			{{"HostingBackend", "Epic"}, {"NetDriverClassName", "/Script/Engine.IpNetDriver"},
+				{"DefaultCustomSettings", "((Session.CustomAttribute.AllowedCrossPlay,(Type=Bool,BoolValue=True)),"
+										  "(Session.CustomAttribute.OriginLocalPlatformName,(Type=String,StringValue=\"Epic\")))"}},
+			[&Run, State](USessionCreationSequence* Creation)
 		{
 			const TArray<uint64> Sessions = Run.GetCloud().GetSessions("Epic");
 			if (!Creation->HasErrors() && !Sessions.IsEmpty())
@@ -108,8 +95,7 @@ namespace
 				State->SessionKey = Sessions.Last();
 				InviteWhenReady(Run, State);
 			}
-		}));
-		Creation->Start();
+		});
 	}
 
 	// The host signs in to Epic and hosts a listen session whose definition allows crossplay from

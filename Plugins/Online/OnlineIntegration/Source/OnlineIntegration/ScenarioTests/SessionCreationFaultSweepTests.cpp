@@ -28,17 +28,6 @@ namespace
 		return Cast<ULocalUserInfoPrivate>(Host.Users()->GetUserInfoForPlatformUser(FPlatformUserId::CreateFromInternalId(0)));
 	}
 
-	// A definition hosted on "Epic" with mirror sessions, kept by the process.
-	USessionDefinition* MirroredDefinition(FTestProcess& Host)
-	{
-		USessionDefinition* Definition = Host.Keep(NewObject<USessionDefinition>(nullptr, nullptr, FName("Mirrored")));
-		for (const auto& [Name, Text] : {std::pair{"HostingBackend", "Epic"}, std::pair{"bCreateMirrorSessions", "True"}})
-		{
-			USessionDefinition::StaticClass()->FindPropertyByName(FName(Name))->ImportText(FString(Text), Definition);
-		}
-		return Definition;
-	}
-
 	// The host signs in to "Epic" and "Steam", then hosts a session on "Epic" mirrored on "Steam"
 	// and travels to its map.
 	void CreationRoad(FOnlineSweepRun& Run)
@@ -57,16 +46,7 @@ namespace
 			{
 				return;
 			}
-			FCommonSessionCreationSettings Settings;
-			Settings.SessionDefinition = MirroredDefinition(*Host);
-			Settings.Host = HostUser(*Host);
-			Settings.MapID = FTopLevelAssetPath(FString("/Game/Maps/Arena.Arena"));
-			USessionCreationSequence* Creation = Host->GetSubsystem<UCommonSessionSubsystem>()->CreateSessionCreationSequence(Settings);
-			Run.Track(Creation);
-			if (Creation)
-			{
-				Creation->Start();
-			}
+			Run.StartCreation(*Host, FName("Mirrored"), {{"HostingBackend", "Epic"}, {"bCreateMirrorSessions", "True"}});
 		});
 	}
 

@@ -96,22 +96,8 @@ namespace
 			{
 				return;
 			}
-			USessionDefinition* Definition = Host->Keep(NewObject<USessionDefinition>(nullptr, nullptr, FName("Mirrored")));
-			for (const auto& [Name, Text] : {std::pair{"HostingBackend", "Epic"}, std::pair{"bCreateMirrorSessions", "True"}, std::pair{"NetDriverClassName", "/Script/Engine.IpNetDriver"}})
-			{
-				USessionDefinition::StaticClass()->FindPropertyByName(FName(Name))->ImportText(FString(Text), Definition);
-			}
-			FCommonSessionCreationSettings Settings;
-			Settings.SessionDefinition = Definition;
-			Settings.Host = FirstUser(*Host);
-			Settings.MapID = FTopLevelAssetPath(FString("/Game/Maps/Arena.Arena"));
-			USessionCreationSequence* Creation = Host->GetSubsystem<UCommonSessionSubsystem>()->CreateSessionCreationSequence(Settings);
-			Run.Track(Creation);
-			if (!Creation)
-			{
-				return;
-			}
-			Creation->AddOperationFinishedDelegate(FOnOnlineAsyncOperationFinishedDelegate::CreateLambda([&Run, State, Creation](UOnlineAsyncOperation*)
+			Run.StartCreation(*Host, FName("Mirrored"), {{"HostingBackend", "Epic"}, {"bCreateMirrorSessions", "True"}, {"NetDriverClassName", "/Script/Engine.IpNetDriver"}},
+				[&Run, State](USessionCreationSequence* Creation)
 			{
 				const TSharedRef<const ISession>* Main = Creation->GetCreatedSessions().Find(FName("Epic"));
 				if (Main)
@@ -119,8 +105,7 @@ namespace
 					State->MainIdText = UCommonSessionSubsystem::OnlineSessionIdToString((*Main)->GetSessionId());
 					JoinWhenReady(Run, State);
 				}
-			}));
-			Creation->Start();
+			});
 		});
 
 		UCommonUserSubsystem* ClientUsers = Run.StartProcess("Client", FBackendConfig::ForProviders({"Epic", "Steam"}), SignInBoth).Users();

@@ -3,9 +3,14 @@
 #include "GameFramework/GameUserSettings.h"
 
 #include "Async/Future.h"
+#include "CommonSessionCreationSettings.h"
+#include "CommonSessionSubsystem.h"
 #include "CommonUserSubsystem.h"
+#include "LocalUserInfo.h"
 #include "Engine/Engine.h"
 #include "OnlineAsyncOperation.h"
+#include "SessionCreationSequence.h"
+#include "SessionDefinition.h"
 #include "UObject/UObjectGlobals.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +136,40 @@ UOnlineAsyncOperation* FOnlineSweepRun::SignIn(UCommonUserSubsystem* Users, FNam
 	}
 	Users->EnqueueAuthenticationSequence(Sequence);
 	return Sequence;
+}
+
+USessionCreationSequence* FOnlineSweepRun::StartCreation(FTestProcess& Host, FName DefinitionName, std::initializer_list<std::pair<const char*, const char*>> Properties,
+	std::function<void(USessionCreationSequence*)> OnFinished)
+{
+	USessionDefinition* Definition = Host.Keep(NewObject<USessionDefinition>(nullptr, nullptr, DefinitionName));
+	for (const auto& [Name, Text] : Properties)
+	{
+		const FProperty* Property = USessionDefinition::StaticClass()->FindPropertyByName(FName(Name));
+		if (!Property || !Property->ImportText(FString(Text), Definition))
+		{
+			Problems.Add(FString::Printf("the road's definition does not take %s=%s", Name, Text));
+		}
+	}
+	FCommonSessionCreationSettings Settings;
+	Settings.SessionDefinition = Definition;
+	Settings.Host = Host.Users()->GetUserInfoForPlatformUser(FPlatformUserId::CreateFromInternalId(0));
+	Settings.MapID = FTopLevelAssetPath(FString("/Game/Maps/Arena.Arena"));
+	UCommonSessionSubsystem* Sessions = Host.GetSubsystem<UCommonSessionSubsystem>();
+	USessionCreationSequence* Creation = Sessions ? Sessions->CreateSessionCreationSequence(Settings) : nullptr;
+	Track(Creation);
+	if (!Creation)
+	{
+		return nullptr;
+	}
+	if (OnFinished)
+	{
+		Creation->AddOperationFinishedDelegate(FOnOnlineAsyncOperationFinishedDelegate::CreateLambda([OnFinished = std::move(OnFinished), Creation](UOnlineAsyncOperation*)
+		{
+			OnFinished(Creation);
+		}));
+	}
+	Creation->Start();
+	return Creation;
 }
 
 void FOnlineSweepRun::Track(UOnlineAsyncOperation* Operation)

@@ -11,6 +11,7 @@
 #include <vector>
 
 class UCommonUserSubsystem;
+class USessionCreationSequence;
 class UOnlineAsyncOperation;
 
 // A sweep of faults over the online calls of a flow ("road"): the road runs once as it is, the
@@ -94,6 +95,12 @@ public:
 	// tracks it; OnFinished (optional) runs when it ends. Answers the sequence (null when none
 	// could be made, which the run reports).
 	UOnlineAsyncOperation* SignIn(UCommonUserSubsystem* Users, FName SequenceName, std::function<void()> OnFinished = {}, int32 PlatformUser = 0);
+	// Starts, tracked, a creation sequence for the first player of the process onto the map
+	// "/Game/Maps/Arena", of a session definition with those properties (read as text) kept by the
+	// process; OnFinished (optional) runs when it ends. Answers the sequence (null when none could
+	// be made, which the run reports).
+	USessionCreationSequence* StartCreation(FTestProcess& Host, FName DefinitionName, std::initializer_list<std::pair<const char*, const char*>> Properties,
+		std::function<void(USessionCreationSequence*)> OnFinished = {});
 	// The run is not at rest while this answers true: for a road whose flow goes on by the frame
 	// (players arriving and leaving on a timeline) with quiet stretches between its calls.
 	void KeepBusyWhile(std::function<bool()> Predicate) { Busy = std::move(Predicate); }
