@@ -25,16 +25,11 @@ namespace
 		"[SignIn OnlineAuthenticationSequence]\n"
 		"+AuthenticationSteps=(ServiceProvider=Epic,LoginTypes=(Developer))\n";
 
-	ULocalUserInfoPrivate* FirstUser(FTestProcess& Process)
-	{
-		return Cast<ULocalUserInfoPrivate>(Process.Users()->GetUserInfoForPlatformUser(FPlatformUserId::CreateFromInternalId(0)));
-	}
-
 	// Runs Then once the process's first player is logged in to Epic: the status report may
 	// follow the end of the sign-in sequence.
 	void WhenLoggedIn(FTestProcess& Process, std::function<void()> Then)
 	{
-		ULocalUserInfoPrivate* User = FirstUser(Process);
+		ULocalUserInfoPrivate* User = Process.User();
 		if (!User)
 		{
 			return;

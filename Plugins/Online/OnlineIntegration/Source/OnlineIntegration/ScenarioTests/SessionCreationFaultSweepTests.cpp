@@ -23,11 +23,6 @@ namespace
 		"+AuthenticationSteps=(ServiceProvider=Epic,LoginTypes=(Developer))\n"
 		"+AuthenticationSteps=(ServiceProvider=Steam,LoginTypes=(Developer))\n";
 
-	ULocalUserInfoPrivate* HostUser(FTestProcess& Host)
-	{
-		return Cast<ULocalUserInfoPrivate>(Host.Users()->GetUserInfoForPlatformUser(FPlatformUserId::CreateFromInternalId(0)));
-	}
-
 	// The host signs in to "Epic" and "Steam", then hosts a session on "Epic" mirrored on "Steam"
 	// and travels to its map.
 	void CreationRoad(FOnlineSweepRun& Run)
@@ -54,7 +49,7 @@ namespace
 	void CheckHosted(FOnlineSweepRun& Run)
 	{
 		FTestProcess* Host = Run.FindProcess("Host");
-		const ULocalUserInfoPrivate* User = Host ? HostUser(*Host) : nullptr;
+		const ULocalUserInfoPrivate* User = Host ? Host->User() : nullptr;
 		const USessionInformation* Information = User ? User->GetGameSession() : nullptr;
 		if (!Information || Information->GetBackends().Num() != 2)
 		{

@@ -23,11 +23,6 @@ namespace
 		"[SignIn OnlineAuthenticationSequence]\n"
 		"+AuthenticationSteps=(ServiceProvider=Epic,LoginTypes=(Developer))\n";
 
-	ULocalUserInfoPrivate* HostUser(FTestProcess& Host)
-	{
-		return Cast<ULocalUserInfoPrivate>(Host.Users()->GetUserInfoForPlatformUser(FPlatformUserId::CreateFromInternalId(0)));
-	}
-
 	ISessionsPtr EpicSessions(FTestProcess& Host)
 	{
 		const UOnlineIntegrationBackend* Backend = Host.Backend("Epic");
@@ -39,7 +34,7 @@ namespace
 	void AdoptTheSession(FOnlineSweepRun& Run)
 	{
 		FTestProcess* Host = Run.FindProcess("Host");
-		ULocalUserInfoPrivate* User = Host ? HostUser(*Host) : nullptr;
+		ULocalUserInfoPrivate* User = Host ? Host->User() : nullptr;
 		const ISessionsPtr Sessions = Host ? EpicSessions(*Host) : nullptr;
 		const TOnlineResult<FGetSessionByName> Named = Sessions ? Sessions->GetSessionByName(FGetSessionByName::Params{NAME_GameSession}) : TOnlineResult<FGetSessionByName>(Errors::NotFound());
 		if (!User || !Named.IsOk())
@@ -98,7 +93,7 @@ namespace
 	void CheckAdopted(FOnlineSweepRun& Run)
 	{
 		FTestProcess* Host = Run.FindProcess("Host");
-		const ULocalUserInfoPrivate* User = Host ? HostUser(*Host) : nullptr;
+		const ULocalUserInfoPrivate* User = Host ? Host->User() : nullptr;
 		const USessionInformation* Information = User ? User->GetGameSession() : nullptr;
 		if (!Information)
 		{

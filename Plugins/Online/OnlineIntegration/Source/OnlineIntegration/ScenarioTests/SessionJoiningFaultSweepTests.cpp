@@ -5,6 +5,7 @@
 #include "Engine/World.h"
 #include "GameFramework/PlayerController.h"
 #include "LocalUserInfo.h"
+#include "LocalUserInfoPrivate.h"
 #include "OnlineAsyncOperation.h"
 #include "OnlineIntegrationTestSupport/OnlineFaultSweep.h"
 #include "SessionCreationSequence.h"
@@ -27,11 +28,6 @@ namespace
 		"+AuthenticationSteps=(ServiceProvider=Epic,LoginTypes=(Developer))\n"
 		"+AuthenticationSteps=(ServiceProvider=Steam,LoginTypes=(Developer))\n";
 
-	ULocalUserInfo* FirstUser(FTestProcess& Process)
-	{
-		return Process.Users()->GetUserInfoForPlatformUser(FPlatformUserId::CreateFromInternalId(0));
-	}
-
 	struct FJoinRoadState
 	{
 		FString MainIdText;
@@ -52,7 +48,7 @@ namespace
 		}
 		State->bResolveStarted = true;
 		FProcessScope InClient = Client->Scope();
-		Client->GetSubsystem<UCommonSessionSubsystem>()->ResolveOnlineSession(FirstUser(*Client), UCommonSessionSubsystem::MakeOnlineSessionId(State->MainIdText))
+		Client->GetSubsystem<UCommonSessionSubsystem>()->ResolveOnlineSession(Client->User(), UCommonSessionSubsystem::MakeOnlineSessionId(State->MainIdText))
 			.Next([&Run, State](USessionInformation* Information)
 		{
 			FTestProcess* JoiningClient = Run.FindProcess("Client");

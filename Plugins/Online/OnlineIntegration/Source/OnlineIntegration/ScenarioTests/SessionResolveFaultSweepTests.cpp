@@ -1,6 +1,7 @@
 #include "CommonSessionSubsystem.h"
 #include "CommonUserSubsystem.h"
 #include "LocalUserInfo.h"
+#include "LocalUserInfoPrivate.h"
 #include "OnlineAsyncOperation.h"
 #include "OnlineIntegrationBackend.h"
 #include "OnlineIntegrationTestSupport/OnlineFaultSweep.h"
@@ -19,11 +20,6 @@ namespace
 		"[SignIn OnlineAuthenticationSequence]\n"
 		"+AuthenticationSteps=(ServiceProvider=Epic,LoginTypes=(Developer))\n"
 		"+AuthenticationSteps=(ServiceProvider=Steam,LoginTypes=(Developer))\n";
-
-	ULocalUserInfo* FirstUser(FTestProcess& Process)
-	{
-		return Process.Users()->GetUserInfoForPlatformUser(FPlatformUserId::CreateFromInternalId(0));
-	}
 
 	ISessionsPtr SessionsOf(FTestProcess& Process, const char* Provider)
 	{
@@ -56,7 +52,7 @@ namespace
 		State->bResolveStarted = true;
 		FProcessScope InClient = Client->Scope();
 		UCommonSessionSubsystem* Sessions = Client->GetSubsystem<UCommonSessionSubsystem>();
-		Sessions->ResolveOnlineSession(FirstUser(*Client), UCommonSessionSubsystem::MakeOnlineSessionId(State->MainIdText)).Next([State](USessionInformation* Information)
+		Sessions->ResolveOnlineSession(Client->User(), UCommonSessionSubsystem::MakeOnlineSessionId(State->MainIdText)).Next([State](USessionInformation* Information)
 		{
 			State->bAnswered = true;
 			State->AnswerBackends = Information ? Information->GetBackends().Num() : 0;

@@ -21,11 +21,6 @@ namespace
 		"[SignIn OnlineAuthenticationSequence]\n"
 		"+AuthenticationSteps=(ServiceProvider=Epic,LoginTypes=(Developer))\n";
 
-	ULocalUserInfoPrivate* HostUser(FTestProcess& Host)
-	{
-		return Cast<ULocalUserInfoPrivate>(Host.Users()->GetUserInfoForPlatformUser(FPlatformUserId::CreateFromInternalId(0)));
-	}
-
 	ISessionsPtr EpicSessions(FTestProcess& Host)
 	{
 		const UOnlineIntegrationBackend* Backend = Host.Backend("Epic");
@@ -56,7 +51,7 @@ namespace
 	void ChangeTheSession(FOnlineSweepRun& Run)
 	{
 		FTestProcess* Host = Run.FindProcess("Host");
-		ULocalUserInfoPrivate* User = Host ? HostUser(*Host) : nullptr;
+		ULocalUserInfoPrivate* User = Host ? Host->User() : nullptr;
 		const ISessionsPtr Sessions = Host ? EpicSessions(*Host) : nullptr;
 		const TOnlineResult<FGetSessionByName> Named = Sessions ? Sessions->GetSessionByName(FGetSessionByName::Params{NAME_GameSession}) : TOnlineResult<FGetSessionByName>(Errors::NotFound());
 		UWorld* World = Host ? Host->GetGameInstance()->GetWorld() : nullptr;
@@ -114,7 +109,7 @@ namespace
 	void CheckChanged(FOnlineSweepRun& Run)
 	{
 		FTestProcess* Host = Run.FindProcess("Host");
-		const ULocalUserInfoPrivate* User = Host ? HostUser(*Host) : nullptr;
+		const ULocalUserInfoPrivate* User = Host ? Host->User() : nullptr;
 		const USessionInformation* Information = User ? User->GetGameSession() : nullptr;
 		if (!Information)
 		{

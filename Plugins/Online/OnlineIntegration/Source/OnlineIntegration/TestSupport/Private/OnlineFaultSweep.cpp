@@ -6,7 +6,7 @@
 #include "CommonSessionCreationSettings.h"
 #include "CommonSessionSubsystem.h"
 #include "CommonUserSubsystem.h"
-#include "LocalUserInfo.h"
+#include "LocalUserInfoPrivate.h"
 #include "Engine/Engine.h"
 #include "OnlineAsyncOperation.h"
 #include "SessionCreationSequence.h"
@@ -152,7 +152,7 @@ USessionCreationSequence* FOnlineSweepRun::StartCreation(FTestProcess& Host, FNa
 	}
 	FCommonSessionCreationSettings Settings;
 	Settings.SessionDefinition = Definition;
-	Settings.Host = Host.Users()->GetUserInfoForPlatformUser(FPlatformUserId::CreateFromInternalId(0));
+	Settings.Host = Host.User();
 	Settings.MapID = FTopLevelAssetPath(FString("/Game/Maps/Arena.Arena"));
 	UCommonSessionSubsystem* Sessions = Host.GetSubsystem<UCommonSessionSubsystem>();
 	USessionCreationSequence* Creation = Sessions ? Sessions->CreateSessionCreationSequence(Settings) : nullptr;

@@ -79,6 +79,11 @@ ULocalUserInfoPrivate* FTestProcess::InitializeUser(int32 LocalPlayerIndex, int3
 	return Cast<ULocalUserInfoPrivate>(UserSubsystem->TryToInitializeUser(Params));
 }
 
+ULocalUserInfoPrivate* FTestProcess::User(int32 PlatformUser) const
+{
+	return Cast<ULocalUserInfoPrivate>(Users()->GetUserInfoForPlatformUser(FPlatformUserId::CreateFromInternalId(PlatformUser)));
+}
+
 ULocalUserInfoPrivate* FTestProcess::MakeDetachedLocalUser()
 {
 	ULocalUserInfoPrivate* User = Keep(NewObject<ULocalUserInfoPrivate>(Users()));

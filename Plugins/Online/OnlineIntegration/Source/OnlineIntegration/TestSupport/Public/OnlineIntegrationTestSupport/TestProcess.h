@@ -69,6 +69,8 @@ public:
 	// The user subsystem's local user of that index (for that platform user, or the subsystem's
 	// choice when negative), which may make a local player; null when refused.
 	ULocalUserInfoPrivate* InitializeUser(int32 LocalPlayerIndex, int32 PlatformUser = -1);
+	// The local user of that platform user; null when there is none.
+	ULocalUserInfoPrivate* User(int32 PlatformUser = 0) const;
 	// A local user made outside the subsystem, with one link per backend as the subsystem makes
 	// them, kept alive: no events reach it unless the test calls its handlers.
 	ULocalUserInfoPrivate* MakeDetachedLocalUser();
