@@ -38,8 +38,11 @@ namespace
 			Url.AddOption(*Part);
 		}
 
-		int32 Scheme = Address.Find("://", ESearchCase::CaseSensitive);
-		if (Scheme != INDEX_NONE)
+		// A scheme ends at the address's first slash: a later "://" is part of the map, and taking
+		// it for a scheme would read a written map back as another one.
+		int32 FirstSlash = INDEX_NONE;
+		const int32 Scheme = Address.Find("://", ESearchCase::CaseSensitive);
+		if (Scheme != INDEX_NONE && Address.FindChar('/', FirstSlash) && FirstSlash == Scheme + 1)
 		{
 			Url.Protocol = Address.Left(Scheme);
 			Address = Address.Mid(Scheme + 3);
