@@ -63,7 +63,7 @@ TEST(FPropertyType, ImportsIntegersInRange)
 
 TEST(FPropertyType, ImportsFiniteFloats)
 {
-	ExpectImports<float>(9.f, {{"1.5", true, 1.5f}, {"1.5f", true, 1.5f}, {"-2", true, -2.f}, {"1e3", true, 1000.f}, {"inf", false, 0}, {"nan", false, 0}, {"abc", false, 0}, {"", false, 0}, {"1.5x", false, 0}});
+	ExpectImports<float>(9.f, {{"1.5", true, 1.5f}, {"1.5f", true, 1.5f}, {"-2", true, -2.f}, {"1e3", true, 1000.f}, {"inf", false, 0}, {"nan", false, 0}, {"abc", false, 0}, {"", false, 0}, {"1.5x", false, 0}, {"1e39", false, 0}, {"-1e39", false, 0}, {"3.4e38", true, 3.4e38f}});
 	ExpectImports<double>(9.0, {{"0.25", true, 0.25}, {"\"-0.5\"", true, -0.5}, {"1e999", false, 0}});
 }
 

@@ -2,6 +2,7 @@
 
 #include "CoreMinimal.h"
 
+#include <cmath>
 #include <limits>
 #include <type_traits>
 
@@ -112,7 +113,8 @@ struct TPropertyTypeTraits<T, std::enable_if_t<std::is_floating_point_v<T>>>
 	static bool ImportText(const FString& Text, T& Value)
 	{
 		double Parsed = 0;
-		if (!UE::CoreUObject::Private::ParseFloatText(Text, Parsed))
+		// Beyond the type's range the value would become an infinity, which no setting holds.
+		if (!UE::CoreUObject::Private::ParseFloatText(Text, Parsed) || std::fabs(Parsed) > static_cast<double>(std::numeric_limits<T>::max()))
 		{
 			return false;
 		}

@@ -28,7 +28,9 @@ namespace
 				bRefused = true;
 				return nullptr;
 			}
-			void* Block = std::malloc(Size + HeaderBytes);
+			// Zeroed: the JPEG reader keeps a Huffman table that no marker defined and decodes with
+			// it, so its uninitialised entries must not become indexes.
+			void* Block = std::calloc(1, Size + HeaderBytes);
 			if (!Block)
 			{
 				return nullptr;
