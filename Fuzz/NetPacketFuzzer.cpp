@@ -2,7 +2,7 @@
 // lists, remote calls and their arguments, closes. Each input runs on a fresh listen host with one
 // joined client. The first byte picks the way in: raw bytes to the host, raw bytes to the client,
 // or the arguments of a server call on the client's own controller. Whatever arrives, the process
-// goes on, and only a close message ends the connection.
+// goes on, and only a close message (or a controller the client cannot make) ends the connection.
 #include "FuzzSupport.h"
 
 #include "Components/ActorComponent.h"
@@ -118,8 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 	const TArray<uint8> Bytes(Data + 1, static_cast<int32>(Size - 1));
 	const uint8 Way = Data[0] % 3;
 	TArray<uint8> Packet = Way == 2 ? UNetDriver::MakeCallPacket(ActorId, FName("Fuzz"), FName("Server_Take"), Bytes) : Bytes;
-	// A close ends the connection on purpose; anything else must leave it open.
-	const bool bCloses = Way != 2 && !Bytes.IsEmpty() && Bytes[0] == 5;
+	// A close ends the connection on purpose, and so does a client given a controller of a class it
+	// does not know (it cannot play without one); anything else must leave it open.
+	const bool bCloses = Way != 2 && !Bytes.IsEmpty() && (Bytes[0] == 5 || (Way == 1 && Bytes[0] == 2));
 	FUZZ_EXPECT(Simulation.GetNetwork().Send(ConnectionId, Way != 1, std::move(Packet)));
 	Simulation.RunFrames(2);
 	FUZZ_EXPECT(bCloses || Simulation.GetNetwork().GetNumOpenConnections() == 1);
