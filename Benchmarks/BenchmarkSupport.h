@@ -91,6 +91,22 @@ namespace OnlineBenchmarks
 		"[EpicBackend OnlineBackend]\n"
 		"ServiceProviderName=Epic\n";
 
+	// A game process's engine configuration with an Epic and a Steam backend.
+	inline const FString EpicAndSteamBackendsConfig(
+		"[/Script/OnlineIntegration.OnlineIntegrationSubsystem]\n"
+		"+BackendIds=EpicBackend\n"
+		"+BackendIds=SteamBackend\n"
+		"[EpicBackend OnlineBackend]\n"
+		"ServiceProviderName=Epic\n"
+		"[SteamBackend OnlineBackend]\n"
+		"ServiceProviderName=Steam\n");
+	// Those backends and the two-step sign-in "BenchSignIn": Steam, then Epic with an external-auth
+	// token from Steam.
+	inline const FString SignInConfig = EpicAndSteamBackendsConfig
+		+ "[BenchSignIn OnlineAuthenticationSequence]\n"
+		  "+AuthenticationSteps=(ServiceProvider=Steam,LoginTypes=(Developer))\n"
+		  "+AuthenticationSteps=(ServiceProvider=Epic,LoginTypes=(ExternalAuth,AccountPortal),ExternalAuthTokenServiceProvider=Steam,ExternalAuthTokenPayload=Epic)\n";
+
 	// The run's online cloud with Epic and Steam; made on first use, never destroyed.
 	UE::Online::FOnlineCloud& SharedCloud();
 }

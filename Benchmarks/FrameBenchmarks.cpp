@@ -18,15 +18,6 @@ namespace
 	using namespace OnlineBenchmarks;
 	using namespace UE::Online;
 
-	const char* TwoBackendConfig =
-		"[/Script/OnlineIntegration.OnlineIntegrationSubsystem]\n"
-		"+BackendIds=EpicBackend\n"
-		"+BackendIds=SteamBackend\n"
-		"[EpicBackend OnlineBackend]\n"
-		"ServiceProviderName=Epic\n"
-		"[SteamBackend OnlineBackend]\n"
-		"ServiceProviderName=Steam\n";
-
 	// A host whose NumUsers local users are signed in to both backends.
 	struct FIdleHost
 	{
@@ -35,7 +26,7 @@ namespace
 			FOnlineCloud& Cloud = SharedCloud();
 			FGameProcessParams Params;
 			Params.Name = FString::Printf("Idle%d", NumUsers);
-			Params.ConfigTexts.Add({FString("Engine"), FString(TwoBackendConfig)});
+			Params.ConfigTexts.Add({FString("Engine"), EpicAndSteamBackendsConfig});
 			Process = &Simulation.AddProcess(Params);
 			FProcessScope Scope(Process->GetContext());
 			UGameInstance* GameInstance = Process->GetGameInstance();

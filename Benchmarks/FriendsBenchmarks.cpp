@@ -20,13 +20,9 @@ namespace
 	using namespace OnlineBenchmarks;
 	using namespace UE::Online;
 
-	const char* FriendsConfig =
-		"[/Script/OnlineIntegration.OnlineIntegrationSubsystem]\n"
-		"+BackendIds=EpicBackend\n"
-		"[EpicBackend OnlineBackend]\n"
-		"ServiceProviderName=Epic\n"
-		"[BenchFriends OnlineAuthenticationSequence]\n"
-		"+AuthenticationSteps=(ServiceProvider=Epic,LoginTypes=(AccountPortal))\n";
+	const FString FriendsConfig = FString(EpicBackendConfig)
+		+ "[BenchFriends OnlineAuthenticationSequence]\n"
+		  "+AuthenticationSteps=(ServiceProvider=Epic,LoginTypes=(AccountPortal))\n";
 
 	// A process whose local user has NumFriends friends, each with its presence.
 	struct FFriendsWorld
@@ -47,7 +43,7 @@ namespace
 			}
 			FGameProcessParams Params;
 			Params.Name = Name;
-			Params.ConfigTexts.Add({FString("Engine"), FString(FriendsConfig)});
+			Params.ConfigTexts.Add({FString("Engine"), FriendsConfig});
 			Process = &Simulation.AddProcess(Params);
 			FProcessScope Scope(Process->GetContext());
 			Users = Process->GetGameInstance()->GetSubsystem<UCommonUserSubsystem>();

@@ -10,18 +10,6 @@ namespace
 {
 	using namespace OnlineBenchmarks;
 
-	const char* ModuleConfig =
-		"[/Script/OnlineIntegration.OnlineIntegrationSubsystem]\n"
-		"+BackendIds=EpicBackend\n"
-		"+BackendIds=SteamBackend\n"
-		"[EpicBackend OnlineBackend]\n"
-		"ServiceProviderName=Epic\n"
-		"[SteamBackend OnlineBackend]\n"
-		"ServiceProviderName=Steam\n"
-		"[StartSignIn OnlineAuthenticationSequence]\n"
-		"+AuthenticationSteps=(ServiceProvider=Steam,LoginTypes=(Developer))\n"
-		"+AuthenticationSteps=(ServiceProvider=Epic,LoginTypes=(ExternalAuth,AccountPortal),ExternalAuthTokenServiceProvider=Steam,ExternalAuthTokenPayload=Epic)\n";
-
 	// Nanoseconds to add the process; it is removed again outside the timing.
 	double TimeStart(FSimulation& Simulation, const FGameProcessParams& Params)
 	{
@@ -38,7 +26,7 @@ namespace
 		Empty.Name = "EmptyStart";
 		FGameProcessParams WithModule;
 		WithModule.Name = "ModuleStart";
-		WithModule.ConfigTexts.Add({FString("Engine"), FString(ModuleConfig)});
+		WithModule.ConfigTexts.Add({FString("Engine"), SignInConfig});
 		FPair Pair;
 		for (auto _ : State)
 		{

@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <utility>
 
 // A creation sequence from its start to its finish (old sessions left, the main session on Epic
@@ -238,6 +239,40 @@ namespace
 		return Nanoseconds(Start);
 	}
 
+	// Samples of one sequence from its start to its finish (Run answers its frames) beside as many
+	// empty frames, then AfterSample's untimed clean-up; reported as <Name>Ns, EmptyFramesNs and
+	// FramesPer<Name>.
+	template <typename RunType, typename AfterSampleType>
+	void MeasureSequence(benchmark::State& State, FSequenceWorld& W, const char* Name, RunType&& Run, AfterSampleType&& AfterSample)
+	{
+		constexpr int32 Samples = 40;
+		FPair Pair;
+		int64 Frames = 0;
+		for (auto _ : State)
+		{
+			for (int32 Repetition = 0; Repetition < Repetitions; ++Repetition)
+			{
+				double Sequence = 0.0;
+				double Empty = 0.0;
+				for (int32 Sample = 0; Sample < Samples; ++Sample)
+				{
+					// Untimed, and kept short: the call log grows with every call of the run.
+					SharedCloud().ClearCallLog();
+					const FClock::time_point Start = FClock::now();
+					const int32 SampleFrames = Run();
+					Sequence += Nanoseconds(Start);
+					check(SampleFrames > 0);
+					Frames += SampleFrames;
+					Empty += EmptyFrames(W, SampleFrames);
+					AfterSample();
+				}
+				Pair.Add(Sequence / Samples, Empty / Samples);
+			}
+		}
+		Pair.Report(State, Name, "EmptyFrames");
+		State.counters[std::string("FramesPer") + Name] = static_cast<double>(Frames) / static_cast<double>(Repetitions * Samples);
+	}
+
 	void BM_CreationSequenceWithTwoMirrors(benchmark::State& State)
 	{
 		FSequenceWorld& W = World();
@@ -247,31 +282,7 @@ namespace
 			State.SkipWithError("the host could not host");
 			return;
 		}
-		constexpr int32 Samples = 40;
-		FPair Pair;
-		int64 Frames = 0;
-		for (auto _ : State)
-		{
-			for (int32 Repetition = 0; Repetition < Repetitions; ++Repetition)
-			{
-				double Creating = 0.0;
-				double Empty = 0.0;
-				for (int32 Sample = 0; Sample < Samples; ++Sample)
-				{
-					// Untimed, and kept short: the call log grows with every call of the run.
-					SharedCloud().ClearCallLog();
-					const FClock::time_point Start = FClock::now();
-					const int32 SampleFrames = W.Create();
-					Creating += Nanoseconds(Start);
-					check(SampleFrames > 0);
-					Frames += SampleFrames;
-					Empty += EmptyFrames(W, SampleFrames);
-				}
-				Pair.Add(Creating / Samples, Empty / Samples);
-			}
-		}
-		Pair.Report(State, "Creation", "EmptyFrames");
-		State.counters["FramesPerCreation"] = static_cast<double>(Frames) / static_cast<double>(Repetitions * Samples);
+		MeasureSequence(State, W, "Creation", [&W] { return W.Create(); }, [] {});
 	}
 	BENCHMARK(BM_CreationSequenceWithTwoMirrors)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -284,32 +295,8 @@ namespace
 			return;
 		}
 		W.Resolve();
-		constexpr int32 Samples = 40;
-		FPair Pair;
-		int64 Frames = 0;
-		for (auto _ : State)
-		{
-			for (int32 Repetition = 0; Repetition < Repetitions; ++Repetition)
-			{
-				double Joining = 0.0;
-				double Empty = 0.0;
-				for (int32 Sample = 0; Sample < Samples; ++Sample)
-				{
-					SharedCloud().ClearCallLog();
-					const FClock::time_point Start = FClock::now();
-					const int32 SampleFrames = W.Join();
-					Joining += Nanoseconds(Start);
-					check(SampleFrames > 0);
-					Frames += SampleFrames;
-					// The empty frames run while the client is connected, as the join's last ones did.
-					Empty += EmptyFrames(W, SampleFrames);
-					W.Leave();
-				}
-				Pair.Add(Joining / Samples, Empty / Samples);
-			}
-		}
-		Pair.Report(State, "Join", "EmptyFrames");
-		State.counters["FramesPerJoin"] = static_cast<double>(Frames) / static_cast<double>(Repetitions * Samples);
+		// The empty frames run while the client is connected, as the join's last ones did.
+		MeasureSequence(State, W, "Join", [&W] { return W.Join(); }, [&W] { W.Leave(); });
 	}
 	BENCHMARK(BM_JoiningSequence)->Iterations(1)->Unit(benchmark::kMillisecond);
 }

@@ -14,18 +14,6 @@ namespace
 	using namespace OnlineBenchmarks;
 	using namespace UE::Online;
 
-	const char* SignInConfig =
-		"[/Script/OnlineIntegration.OnlineIntegrationSubsystem]\n"
-		"+BackendIds=EpicBackend\n"
-		"+BackendIds=SteamBackend\n"
-		"[EpicBackend OnlineBackend]\n"
-		"ServiceProviderName=Epic\n"
-		"[SteamBackend OnlineBackend]\n"
-		"ServiceProviderName=Steam\n"
-		"[BenchSignIn OnlineAuthenticationSequence]\n"
-		"+AuthenticationSteps=(ServiceProvider=Steam,LoginTypes=(Developer))\n"
-		"+AuthenticationSteps=(ServiceProvider=Epic,LoginTypes=(ExternalAuth,AccountPortal),ExternalAuthTokenServiceProvider=Steam,ExternalAuthTokenPayload=Epic)\n";
-
 	void BM_SignIn(benchmark::State& State)
 	{
 		FOnlineCloud& Cloud = SharedCloud();
@@ -44,7 +32,7 @@ namespace
 			{
 				FGameProcessParams Params;
 				Params.Name = "SignIn";
-				Params.ConfigTexts.Add({FString("Engine"), FString(SignInConfig)});
+				Params.ConfigTexts.Add({FString("Engine"), SignInConfig});
 				FGameProcess& Process = Simulation.AddProcess(Params);
 				double SignInNs = 0.0;
 				{

@@ -71,6 +71,25 @@ protected:
 		Client->Enter();
 	}
 
+	// An invite to the session raised while the client signs in to Steam, so that it is parked.
+	void ParkInviteWhileSigningIn()
+	{
+		StartSigningInToSteam();
+		RaiseInvite("Epic", SessionKey);
+		Simulation.RunFrames(1);
+		FinishSigningInToSteam();
+	}
+
+	// Runs the client until its request is decided, then the joining sequence it started to its end.
+	void JoinToTheEnd()
+	{
+		RunUntilDecided();
+		USessionJoiningSequence* Sequence = Client->Keep(ClientJoining());
+		ASSERT_NE(Sequence, nullptr);
+		Simulation.RunUntil([Sequence] { return Sequence->IsFinished(); }, 60);
+		Client->Enter();
+	}
+
 	uint64 SessionKey = 0;
 };
 
@@ -130,10 +149,7 @@ TEST_F(JoinRequestScenario, ParkedRequestsWaitForTheStartupJoinOfTheUserTheyName
 	EXPECT_EQ(ClientJoining(), nullptr);
 
 	// A request for this player's account waits while the game asks for another local user.
-	StartSigningInToSteam();
-	RaiseInvite("Epic", SessionKey);
-	Simulation.RunFrames(1);
-	FinishSigningInToSteam();
+	ParkInviteWhileSigningIn();
 	ULocalUserInfoPrivate* Stranger = Client->MakeDetachedLocalUser();
 	Sessions->JoinStartupSession(Stranger, NAME_GameSession);
 	EXPECT_TRUE(Log.Contains("JoinStartupSession: the parked join request is for another local user; it stays parked."));
@@ -143,11 +159,7 @@ TEST_F(JoinRequestScenario, ParkedRequestsWaitForTheStartupJoinOfTheUserTheyName
 	Sessions->JoinStartupSession(ClientUser, NAME_GameSession);
 	EXPECT_EQ(Log.Count(Replayed), 2);
 	EXPECT_FALSE(Sessions->HasPendingJoinRequest());
-	RunUntilDecided();
-	USessionJoiningSequence* Sequence = Client->Keep(ClientJoining());
-	ASSERT_NE(Sequence, nullptr);
-	Simulation.RunUntil([Sequence] { return Sequence->IsFinished(); }, 60);
-	Client->Enter();
+	ASSERT_NO_FATAL_FAILURE(JoinToTheEnd());
 	EXPECT_TRUE(IsClientMember());
 	// Nothing parked: on an Epic platform backend the start-up join only warns.
 	Sessions->JoinStartupSession(ClientUser, NAME_GameSession);
@@ -161,20 +173,13 @@ TEST_F(JoinRequestScenario, ARequestParkedFromAnotherBackendThanThePlatformIsRep
 	// Steam is the client's platform; the invite comes from its Epic account.
 	HostAndStartClient({"Steam", "Epic"});
 	UCommonSessionSubsystem* Sessions = ClientSessions();
-	StartSigningInToSteam();
-	RaiseInvite("Epic", SessionKey);
-	Simulation.RunFrames(1);
-	FinishSigningInToSteam();
+	ParkInviteWhileSigningIn();
 	ASSERT_TRUE(Sessions->HasPendingJoinRequest());
 
 	Sessions->JoinStartupSession(ClientUser, NAME_GameSession);
 	EXPECT_EQ(Log.Count(Replayed), 1);
 	EXPECT_FALSE(Sessions->HasPendingJoinRequest());
-	RunUntilDecided();
-	USessionJoiningSequence* Sequence = Client->Keep(ClientJoining());
-	ASSERT_NE(Sequence, nullptr);
-	Simulation.RunUntil([Sequence] { return Sequence->IsFinished(); }, 60);
-	Client->Enter();
+	ASSERT_NO_FATAL_FAILURE(JoinToTheEnd());
 	EXPECT_TRUE(IsClientMember());
 }
 
