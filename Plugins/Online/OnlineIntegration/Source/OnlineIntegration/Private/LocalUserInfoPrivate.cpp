@@ -231,6 +231,27 @@ bool ULocalUserInfoPrivate::CheckJoinRequest(const FUISessionJoinRequested& Join
 	return true;
 }
 
+template <typename OnAnswerType>
+bool ULocalUserInfoPrivate::AskPrivilege(EUserPrivileges Privilege, OnAnswerType OnAnswer)
+{
+	// The answer's holder lives with the delegate, which lives until the answer.
+	const std::shared_ptr<TOptional<EPrivilegeResults>> Answer = std::make_shared<TOptional<EPrivilegeResults>>();
+	const std::shared_ptr<bool> bAnswered = std::make_shared<bool>(false);
+	const bool bStarted = RetrievePrivileges(*Answer, Privilege, FOnLocalUserPrivilegeRetrieved::CreateWeakLambda(this,
+		[Answer, bAnswered, OnAnswer = std::move(OnAnswer)](EPrivilegeResults Result)
+		{
+			*bAnswered = true;
+			OnAnswer(Result);
+		}));
+	return bStarted || *bAnswered;
+}
+
+UCommonSessionSubsystem* ULocalUserInfoPrivate::GetSessionSubsystem() const
+{
+	const UCommonUserSubsystem* Users = GetSubsystem();
+	return Users ? UGameInstance::GetSubsystem<UCommonSessionSubsystem>(Users->GetGameInstance()) : nullptr;
+}
+
 void ULocalUserInfoPrivate::HandleUISessionJoinRequested(const FUISessionJoinRequested& JoinRequest, UOnlineIntegrationBackend* Backend)
 {
 	if (JoinRequest.Result.IsError())
@@ -242,17 +263,11 @@ void ULocalUserInfoPrivate::HandleUISessionJoinRequested(const FUISessionJoinReq
 	{
 		return;
 	}
-	// The answer's holder lives with the delegate, which lives until the answer.
-	const std::shared_ptr<TOptional<EPrivilegeResults>> Answer = std::make_shared<TOptional<EPrivilegeResults>>();
-	const std::shared_ptr<bool> bAnswered = std::make_shared<bool>(false);
 	const TWeakObjectPtr<UOnlineIntegrationBackend> WeakBackend(Backend);
-	const bool bStarted = RetrievePrivileges(*Answer, EUserPrivileges::CanPlayOnline, FOnLocalUserPrivilegeRetrieved::CreateWeakLambda(this,
-		[this, Answer, bAnswered, JoinRequest, WeakBackend](EPrivilegeResults Result)
+	if (!AskPrivilege(EUserPrivileges::CanPlayOnline, [this, JoinRequest, WeakBackend](EPrivilegeResults Result)
 		{
-			*bAnswered = true;
 			OnSessionJoinCanPlayOnlineRetrieved(Result, JoinRequest, WeakBackend);
-		}));
-	if (!bStarted && !*bAnswered)
+		}))
 	{
 		UE_LOG(LogCommonUser, Warning, "HandleUISessionJoinRequested: the online-play privilege could not be asked.");
 	}
@@ -262,7 +277,7 @@ void ULocalUserInfoPrivate::OnSessionJoinCanPlayOnlineRetrieved(EPrivilegeResult
 {
 	if (Result != EPrivilegeResults::NoFailures)
 	{
-		// The answer is in the user's privilege cache too, where the game's interface reads why.
+		// A player who may not play online has no session to join; the flow ends here.
 		UE_LOG(LogCommonUser, Warning, "HandleUISessionJoinRequested: the user may not play online.");
 		return;
 	}
@@ -270,8 +285,7 @@ void ULocalUserInfoPrivate::OnSessionJoinCanPlayOnlineRetrieved(EPrivilegeResult
 	{
 		return;
 	}
-	const UCommonUserSubsystem* Users = GetSubsystem();
-	UCommonSessionSubsystem* Sessions = Users ? UGameInstance::GetSubsystem<UCommonSessionSubsystem>(Users->GetGameInstance()) : nullptr;
+	UCommonSessionSubsystem* Sessions = GetSessionSubsystem();
 	if (!Sessions)
 	{
 		UE_LOG(LogCommonUser, Warning, "HandleUISessionJoinRequested: SessionSubsystem was not found.");
@@ -334,19 +348,13 @@ void ULocalUserInfoPrivate::OnSessionJoinSessionResolved(USessionInformation* Se
 	const UOnlineIntegrationBackend* PrimaryBackend = PrimaryLink ? PrimaryLink->GetOnlineBackend() : nullptr;
 	const FName OwnPlatformName = IsValid(PrimaryBackend) ? PrimaryBackend->GetServiceProviderName() : NAME_None;
 
-	const UCommonUserSubsystem* Users = GetSubsystem();
-	const TWeakObjectPtr<UCommonSessionSubsystem> SessionSubsystem(Users ? UGameInstance::GetSubsystem<UCommonSessionSubsystem>(Users->GetGameInstance()) : nullptr);
+	const TWeakObjectPtr<UCommonSessionSubsystem> SessionSubsystem(GetSessionSubsystem());
 	// It may have no other owner until the decision.
 	const uint32 DecisionId = HoldJoinDecision(Session, Backend.Get());
-	const std::shared_ptr<TOptional<EPrivilegeResults>> Answer = std::make_shared<TOptional<EPrivilegeResults>>();
-	const std::shared_ptr<bool> bAnswered = std::make_shared<bool>(false);
-	const bool bStarted = RetrievePrivileges(*Answer, EUserPrivileges::CanUseCrossPlay, FOnLocalUserPrivilegeRetrieved::CreateWeakLambda(this,
-		[this, Answer, bAnswered, DecisionId, OriginPlatformName, OwnPlatformName, bAllowedCrossPlay, SessionSubsystem](EPrivilegeResults Result)
+	if (!AskPrivilege(EUserPrivileges::CanUseCrossPlay, [this, DecisionId, OriginPlatformName, OwnPlatformName, bAllowedCrossPlay, SessionSubsystem](EPrivilegeResults Result)
 		{
-			*bAnswered = true;
 			OnSessionJoinCrossPlayRetrieved(Result, DecisionId, OriginPlatformName, OwnPlatformName, bAllowedCrossPlay, SessionSubsystem);
-		}));
-	if (!bStarted && !*bAnswered)
+		}))
 	{
 		ReleaseJoinDecision(DecisionId);
 		UE_LOG(LogCommonUser, Warning, "HandleUISessionJoinRequested: the crossplay privilege could not be asked; the join is dropped.");

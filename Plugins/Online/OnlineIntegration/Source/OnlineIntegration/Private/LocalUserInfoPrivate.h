@@ -65,6 +65,11 @@ protected:
 private:
 	void OnGlobalConfigTitleFileRead(const UE::Online::TOnlineResult<UE::Online::FTitleFileReadFile>& Result);
 
+	// Asks the privilege for one step of the flow, OnAnswer taking the answer (never once this user
+	// is gone); false when it was neither asked nor answered.
+	template <typename OnAnswerType>
+	bool AskPrivilege(UE::Online::EUserPrivileges Privilege, OnAnswerType OnAnswer);
+	UCommonSessionSubsystem* GetSessionSubsystem() const;
 	// False, with a Warning, when the request is not one this user can act on (any more).
 	bool CheckJoinRequest(const UE::Online::FUISessionJoinRequested& JoinRequest, const UOnlineIntegrationBackend* Backend) const;
 	// Roots the session until its decision; answers the decision's id.
