@@ -22,17 +22,6 @@ namespace
 	{
 		return FProcessContext::Current().GetName();
 	}
-
-	template <typename TEnum>
-	FString EnumText(TEnum Value)
-	{
-		return StaticEnum<TEnum>()->GetNameStringByValue(static_cast<int64>(Value));
-	}
-
-	const char* BackendName(const UOnlineIntegrationBackend* Backend)
-	{
-		return Backend ? Backend->GetServiceProviderName().GetPlainNameString() : "?";
-	}
 }
 
 void UDemoEventPrinter::Watch(UGameInstance& GameInstance)
@@ -68,18 +57,18 @@ void UDemoEventPrinter::WatchFriends(ULocalUserInfo& User)
 void UDemoEventPrinter::OnJoinFailed(ULocalUserInfo* UserInfo, EUserJoinSessionFailureReason Reason)
 {
 	++NumJoinFailures;
-	std::printf("  [%s] join failure for local player %d: %s\n", *ProcessName(), UserInfo ? UserInfo->GetLocalPlayerIndex() : -1, *EnumText(Reason));
+	std::printf("  [%s] join failure for local player %d: %s\n", *ProcessName(), UserInfo ? UserInfo->GetLocalPlayerIndex() : -1, *DemoEnumText(Reason));
 }
 
 void UDemoEventPrinter::OnTelemetry(EOnlineSessionFeatureType FeatureType)
 {
-	std::printf("  [%s] telemetry: %s\n", *ProcessName(), *EnumText(FeatureType));
+	std::printf("  [%s] telemetry: %s\n", *ProcessName(), *DemoEnumText(FeatureType));
 }
 
 void UDemoEventPrinter::OnRelationshipChanged(UOnlineFriend* Friend, EOnlineRelationship OldRelationship, UOnlineIntegrationBackend* Backend)
 {
-	std::printf("  [%s] friend %s on %s: %s -> %s\n", *ProcessName(), *FriendName(Friend), BackendName(Backend), *EnumText(OldRelationship),
-		Friend ? *EnumText(Friend->GetRelationshipForBackend(Backend)) : "?");
+	std::printf("  [%s] friend %s on %s: %s -> %s\n", *ProcessName(), *FriendName(Friend), DemoBackendName(Backend), *DemoEnumText(OldRelationship),
+		Friend ? *DemoEnumText(Friend->GetRelationshipForBackend(Backend)) : "?");
 }
 
 FString UDemoEventPrinter::FriendName(const UOnlineFriend* Friend)
@@ -100,7 +89,12 @@ FString UDemoEventPrinter::RelationshipText(const UOnlineFriend* Friend)
 	FString Text;
 	for (const auto& Entry : Friend ? Friend->GetRelationshipMap() : TMap<TObjectPtr<UOnlineIntegrationBackend>, EOnlineRelationship>())
 	{
-		Text += (Text.IsEmpty() ? FString() : FString(", ")) + BackendName(Entry.Key.Get()) + ": " + EnumText(Entry.Value);
+		Text += (Text.IsEmpty() ? FString() : FString(", ")) + DemoBackendName(Entry.Key.Get()) + ": " + DemoEnumText(Entry.Value);
 	}
 	return Text;
+}
+
+const char* DemoBackendName(const UOnlineIntegrationBackend* Backend)
+{
+	return Backend ? Backend->GetServiceProviderName().GetPlainNameString() : "?";
 }

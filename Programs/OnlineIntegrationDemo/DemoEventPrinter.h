@@ -9,6 +9,14 @@ class UOnlineFriend;
 class UOnlineIntegrationBackend;
 enum class EOnlineRelationship : uint8;
 
+// An enum value's name, and a backend's provider name ("?" for none), as the demo prints them.
+template <typename TEnum>
+FString DemoEnumText(TEnum Value)
+{
+	return StaticEnum<TEnum>()->GetNameStringByValue(static_cast<int64>(Value));
+}
+const char* DemoBackendName(const UOnlineIntegrationBackend* Backend);
+
 // Prints what one process's online integration reports, each line named after the process:
 // every failure event, every join failure and telemetry event of the user subsystem, and the
 // friends of a watched local user as they come, change and go.

@@ -319,15 +319,32 @@ namespace
 		}
 	}
 
+	ULocalUserInfo* FirstUser(UGameInstance& GameInstance)
+	{
+		UCommonUserSubsystem* Users = GameInstance.GetSubsystem<UCommonUserSubsystem>();
+		return Users ? Users->GetUserInfoForPlatformUser(FPlatformUserId::CreateFromInternalId(0)) : nullptr;
+	}
+
+	bool IsConnected(const UGameInstance& GameInstance)
+	{
+		const UWorld* World = GameInstance.GetWorld();
+		return World && World->GetNetMode() == NM_Client;
+	}
+
+	bool IsConnected(FGameProcess& Process)
+	{
+		FProcessScope Scope(Process.GetContext());
+		return Process.GetGameInstance() && IsConnected(*Process.GetGameInstance());
+	}
+
 	// What each loaded session definition would create on each backend for the first player, per
 	// profile: a mirror session (of an example main-session id) on the hosting backend's mirror
 	// backends, a main session elsewhere.
 	void PrintSessionDefinitions(UGameInstance& GameInstance)
 	{
 		const UOnlineIntegrationSubsystem* Subsystem = GameInstance.GetSubsystem<UOnlineIntegrationSubsystem>();
-		const UCommonUserSubsystem* Users = GameInstance.GetSubsystem<UCommonUserSubsystem>();
 		const UOnlineIntegrationState* State = Subsystem ? Subsystem->GetOnlineIntegrationState() : nullptr;
-		ULocalUserInfo* Host = Users ? Users->GetUserInfoForPlatformUser(FPlatformUserId::CreateFromInternalId(0)) : nullptr;
+		ULocalUserInfo* Host = FirstUser(GameInstance);
 		if (!State || !Host)
 		{
 			std::printf("Session definitions: no first player to host\n");
@@ -408,34 +425,6 @@ namespace
 			Watched.Printer->RemoveFromRoot();
 		}
 		GWatchedProcesses.Reset();
-	}
-
-	ULocalUserInfo* FirstUser(UGameInstance& GameInstance)
-	{
-		UCommonUserSubsystem* Users = GameInstance.GetSubsystem<UCommonUserSubsystem>();
-		return Users ? Users->GetUserInfoForPlatformUser(FPlatformUserId::CreateFromInternalId(0)) : nullptr;
-	}
-
-	bool IsConnected(FGameProcess& Process)
-	{
-		FProcessScope Scope(Process.GetContext());
-		const UWorld* World = Process.GetGameInstance() ? Process.GetGameInstance()->GetWorld() : nullptr;
-		return World && World->GetNetMode() == NM_Client;
-	}
-
-	// Runs frames until Done answers true, at most MaxFrames; whether it did.
-	template <typename FunctionType>
-	bool RunUntil(FSimulation& Simulation, FunctionType&& Done, int32 MaxFrames)
-	{
-		for (int32 Frames = 0; Frames < MaxFrames; ++Frames)
-		{
-			if (Done())
-			{
-				return true;
-			}
-			Simulation.Tick();
-		}
-		return Done();
 	}
 
 	// The sessions each provider holds, with their members, join policy, room and custom
@@ -618,9 +607,7 @@ namespace
 			std::printf("    error %s: %s\n", Error.ErrorTag.GetTagName().GetPlainNameString(), *Error.OnlineError.GetLogString());
 		}
 		Simulation.RunFrames(10);
-		World = GameInstance.GetWorld();
-		const bool bConnected = World && World->GetNetMode() == NM_Client;
-		std::printf("  %s %s\n", *Name, bConnected ? "is connected to the host" : "is not connected");
+		std::printf("  %s %s\n", *Name, IsConnected(GameInstance) ? "is connected to the host" : "is not connected");
 		return !Join->GetTravelURL().IsEmpty();
 	}
 
@@ -643,7 +630,7 @@ namespace
 			Resolved->Reset(Information);
 			*bAnswered = true;
 		});
-		RunUntil(Simulation, [&] { return *bAnswered; }, MaxSignInFrames);
+		Simulation.RunUntil([&] { return *bAnswered; }, MaxSignInFrames);
 		if (!Resolved->Get())
 		{
 			std::printf("  not resolved\n");
@@ -694,27 +681,20 @@ namespace
 	// Every field of the friend's presence on each backend, properties in key order.
 	void PrintFriendPresence(const UOnlineFriend& Friend)
 	{
-		TArray<const UOnlineIntegrationBackend*> Backends;
-		for (const auto& Entry : Friend.GetPresenceMap())
-		{
-			Backends.Add(Entry.Key.Get());
-		}
-		if (Backends.IsEmpty())
+		if (Friend.GetPresenceMap().IsEmpty())
 		{
 			std::printf("  no presence of %s yet\n", *UDemoEventPrinter::FriendName(&Friend));
 		}
-		for (const UOnlineIntegrationBackend* Backend : Backends)
+		for (const auto& Entry : Friend.GetPresenceMap())
 		{
+			const UOnlineIntegrationBackend* Backend = Entry.Key.Get();
 			const UOnlineUserPresence* Presence = Friend.GetPresence(Backend);
 			if (!Presence)
 			{
 				continue;
 			}
 			std::printf("  presence of %s on %s: status %s, joinability %s, game status %s, status \"%s\", rich presence \"%s\"\n", *UDemoEventPrinter::FriendName(&Friend),
-				Backend ? Backend->GetServiceProviderName().GetPlainNameString() : "?",
-				*StaticEnum<EOnlineUserPresenceStatus>()->GetNameStringByValue(static_cast<int64>(Presence->GetStatus())),
-				*StaticEnum<EOnlineUserPresenceJoinability>()->GetNameStringByValue(static_cast<int64>(Presence->GetJoinability())),
-				*StaticEnum<EOnlineUserPresenceGameStatus>()->GetNameStringByValue(static_cast<int64>(Presence->GetGameStatus())),
+				DemoBackendName(Backend), *DemoEnumText(Presence->GetStatus()), *DemoEnumText(Presence->GetJoinability()), *DemoEnumText(Presence->GetGameStatus()),
 				*Presence->GetStatusString(), *Presence->GetRichPresenceString());
 			TArray<FString> Keys;
 			for (const TPair<FString, FString>& Property : Presence->GetProperties())
@@ -766,7 +746,7 @@ namespace
 		std::printf("%s sees its friend Alice (%s):\n", *Client.GetName(), *UDemoEventPrinter::RelationshipText(Friend));
 		PrintFriendPresence(*Friend);
 		// Epic searches for a friend's session itself; the presence's timestamp started it.
-		RunUntil(Simulation, [Friend] { return Friend->GetGameSession() != nullptr; }, 30);
+		Simulation.RunUntil([Friend] { return Friend->GetGameSession() != nullptr; }, 30);
 		const TStrongObjectPtr<USessionInformation> Session(Friend->GetGameSession());
 		if (!Session)
 		{
@@ -818,7 +798,7 @@ namespace
 		}
 		std::printf("%s's %s accepts an invite to %s in the platform's interface\n", *Client.GetName(), Account, *MainId);
 		Cloud.RaiseUISessionJoinRequested(FName("Epic"), FString(Account), SessionKey, Client.GetName());
-		const bool bEnded = RunUntil(Simulation, [&] { return IsConnected(Client) || (Printer && Printer->GetNumJoinFailures() > FailuresBefore); }, 120);
+		const bool bEnded = Simulation.RunUntil([&] { return IsConnected(Client) || (Printer && Printer->GetNumJoinFailures() > FailuresBefore); }, 120);
 		Simulation.RunFrames(5);
 		if (IsConnected(Client))
 		{

@@ -8,6 +8,7 @@
 #include "OnlineIntegrationState.h"
 #include "OnlineIntegrationTestSupport/JoinRequestTest.h"
 #include "OnlineIntegrationTestSupport/OnlineFaultSweep.h"
+#include "OnlineIntegrationTestSupport/SessionInformationTest.h"
 #include "SessionCreationSequence.h"
 #include "SessionDefinition.h"
 #include "SessionMigrationSequence.h"
@@ -116,10 +117,10 @@ namespace
 
 		FTestProcess& Client = Run.StartProcess("Client", Backends, SignInEpic);
 		UCommonUserSubsystem* ClientUsers = Client.Users();
-		UJoinTelemetryProbe* Probe = Client.Keep(NewObject<UJoinTelemetryProbe>(ClientUsers));
-		Probe->Listen(ClientUsers);
+		USessionTelemetryRecorder* Telemetry = Client.Keep(NewObject<USessionTelemetryRecorder>(ClientUsers));
+		Telemetry->Listen(ClientUsers);
 		// Sent right before the flow starts the joining sequence it just made.
-		Probe->OnTelemetry = [&Run](EOnlineSessionFeatureType)
+		Telemetry->OnTelemetry = [&Run](EOnlineSessionFeatureType)
 		{
 			FTestProcess* JoiningClient = Run.FindProcess("Client");
 			const UOnlineIntegrationState* ClientState = JoiningClient ? JoiningClient->State() : nullptr;

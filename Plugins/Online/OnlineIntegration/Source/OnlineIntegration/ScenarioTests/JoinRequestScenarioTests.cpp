@@ -30,7 +30,7 @@ protected:
 	// A crossplay session made on Epic, and an Epic client whose platform UI asks to join it.
 	void HostAndStartClient(std::initializer_list<const char*> ClientProviders = {"Epic"})
 	{
-		const TArray<uint64> Keys = HostInvitableSession({"Epic"}, true, "Epic");
+		const TArray<uint64> Keys = HostInvitableSession("Epic", true, "Epic");
 		ASSERT_EQ(Keys.Num(), 1);
 		SessionKey = Keys[0];
 		StartInvitedClient(ClientProviders);
@@ -356,7 +356,7 @@ TEST_F(JoinRequestRetryScenario, TheFlowWaitsForTheCrossplayAttribute)
 			StopProcess(*Previous);
 		}
 		Log.Clear();
-		const TArray<uint64> Keys = HostInvitableSession({Provider}, TOptional<bool>(), FString(Provider));
+		const TArray<uint64> Keys = HostInvitableSession(Provider, TOptional<bool>(), FString(Provider));
 		ASSERT_EQ(Keys.Num(), 1);
 		StartInvitedClient({Provider}, FString(), bFresh ? "console" : "client");
 		// The game resolved the session before (a friend's session, a list) and holds it: that is
@@ -412,7 +412,7 @@ class StartupLobbyScenario : public FJoinRequestTest
 
 TEST_F(StartupLobbyScenario, TheCommandLineLobbyIsJoinedOnceAndOnlyWhenWellFormed)
 {
-	const TArray<uint64> Keys = HostInvitableSession({"Steam"}, true, "Steam");
+	const TArray<uint64> Keys = HostInvitableSession("Steam", true, "Steam");
 	ASSERT_EQ(Keys.Num(), 1);
 	const FString Lobby = FString::Printf("%llu", static_cast<unsigned long long>(Keys[0]));
 	struct FCase

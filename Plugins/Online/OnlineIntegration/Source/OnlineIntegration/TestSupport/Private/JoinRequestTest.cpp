@@ -20,46 +20,16 @@ IMPLEMENT_UCLASS(UTestCrossPlayUserSettings, "/Script/OnlineIntegrationTestSuppo
 {
 }
 
-IMPLEMENT_UCLASS(UJoinTelemetryProbe, "/Script/OnlineIntegrationTestSupport", CLASS_None)
-{
-	Builder.Function("HandleTelemetry", &UJoinTelemetryProbe::HandleTelemetry);
-}
-
-void UJoinTelemetryProbe::Listen(UCommonUserSubsystem* Users)
-{
-	Users->mOnOnlineTelemetryUpdated.AddUFunction(this, FName("HandleTelemetry"));
-}
-
-void UJoinTelemetryProbe::HandleTelemetry(EOnlineSessionFeatureType FeatureType)
-{
-	if (OnTelemetry)
-	{
-		OnTelemetry(FeatureType);
-	}
-}
-
 namespace
 {
 	const FName AllowedCrossPlayKey("Session.CustomAttribute.AllowedCrossPlay");
 	const FName OriginPlatformKey("Session.CustomAttribute.OriginLocalPlatformName");
 }
 
-TArray<uint64> FJoinRequestTest::HostInvitableSession(std::initializer_list<const char*> Providers, TOptional<bool> AllowedCrossPlay, const FString& OriginPlatform)
+TArray<uint64> FJoinRequestTest::HostInvitableSession(const char* Provider, TOptional<bool> AllowedCrossPlay, const FString& OriginPlatform)
 {
-	FBackendConfig Backends;
-	FString Mirrors;
-	for (const char* Provider : Providers)
-	{
-		Backends.Backend(FString(Provider) + "Backend", Provider);
-		if (Mirrors.IsEmpty() && Provider != *Providers.begin())
-		{
-			Mirrors = Provider;
-		}
-	}
-	FTestProcess& HostProcess = StartRecordingHost(Providers.size() > 1
-		? FBackendConfig().Backend(FString(*Providers.begin()) + "Backend", *Providers.begin()).BackendLine("+MirrorSessionBackends=" + Mirrors).Backend(Mirrors + "Backend", *Mirrors)
-		: Backends);
-	ULocalUserInfoPrivate* HostUser = SignInPlayer(HostProcess, "host", Providers);
+	FTestProcess& HostProcess = StartRecordingHost(FBackendConfig::ForProviders({Provider}));
+	ULocalUserInfoPrivate* HostUser = SignInPlayer(HostProcess, "host", {Provider});
 	HostProcess.Enter();
 
 	FString Settings;
@@ -71,7 +41,7 @@ TArray<uint64> FJoinRequestTest::HostInvitableSession(std::initializer_list<cons
 	{
 		Settings += FString::Printf("%s(%s,(Type=String,StringValue=\"%s\"))", Settings.IsEmpty() ? "" : ",", OriginPlatformKey.GetPlainNameString(), *OriginPlatform);
 	}
-	USessionDefinition* Definition = MakeSessionDefinition(HostProcess, {{"HostingBackend", *Providers.begin()}, {"bCreateMirrorSessions", Providers.size() > 1 ? "True" : "False"},
+	USessionDefinition* Definition = MakeSessionDefinition(HostProcess, {{"HostingBackend", Provider}, {"bCreateMirrorSessions", "False"},
 		{"NetDriverClassName", "/Script/Engine.IpNetDriver"}, {"DefaultCustomSettings", *(FString("(") + Settings + ")")}});
 	USessionCreationSequence* Creation = CreateSequence(MakeSettings(Definition, HostUser));
 	if (!Creation || !Creation->Start())
@@ -81,18 +51,13 @@ TArray<uint64> FJoinRequestTest::HostInvitableSession(std::initializer_list<cons
 	}
 	Simulation.RunUntil([Creation] { return Creation->IsFinished(); }, 40);
 	HostProcess.Enter();
-	TArray<uint64> Keys;
-	for (const char* Provider : Providers)
+	const TArray<uint64> Sessions = Cloud.GetSessions(Provider);
+	if (!Creation->IsFinished() || Creation->HasErrors() || Sessions.IsEmpty())
 	{
-		const TArray<uint64> Sessions = Cloud.GetSessions(Provider);
-		if (!Creation->IsFinished() || Creation->HasErrors() || Sessions.IsEmpty())
-		{
-			ADD_FAILURE() << "the host did not host on " << Provider;
-			return {};
-		}
-		Keys.Add(Sessions.Last());
+		ADD_FAILURE() << "the host did not host on " << Provider;
+		return {};
 	}
-	return Keys;
+	return {Sessions.Last()};
 }
 
 bool FJoinRequestTest::SetHostAttributes(FName Provider, TOptional<bool> AllowedCrossPlay, const FString& OriginPlatform)
@@ -100,7 +65,7 @@ bool FJoinRequestTest::SetHostAttributes(FName Provider, TOptional<bool> Allowed
 	FTestProcess& HostProcess = Host();
 	HostProcess.Enter();
 	const ISessionsPtr Sessions = HostProcess.Backend(Provider)->GetServices()->GetSessionsInterface();
-	const ULocalUserInfo* HostUser = HostProcess.Users()->GetUserInfoForPlatformUser(FPlatformUserId::CreateFromInternalId(0));
+	const ULocalUserInfo* HostUser = HostProcess.User();
 	FSessionSettingsUpdate Mutations;
 	if (AllowedCrossPlay.IsSet())
 	{
@@ -146,7 +111,7 @@ ULocalUserInfoPrivate* FJoinRequestTest::StartInvitedClient(std::initializer_lis
 	ClientEvents = Client->Keep(NewObject<UCommonUserEventRecorder>());
 	ClientEvents->Listen(Client->Users());
 	ClientTelemetry = Client->Keep(NewObject<USessionTelemetryRecorder>(Client->Users()));
-	Client->Users()->mOnOnlineTelemetryUpdated.AddUFunction(ClientTelemetry, FName("HandleTelemetry"));
+	ClientTelemetry->Listen(Client->Users());
 	return ClientUser;
 }
 

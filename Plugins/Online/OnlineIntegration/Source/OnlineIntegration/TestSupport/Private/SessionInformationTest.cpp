@@ -17,6 +17,11 @@ IMPLEMENT_UCLASS(USessionTelemetryRecorder, "/Script/OnlineIntegrationTestSuppor
 	Builder.Function("HandleTelemetry", &USessionTelemetryRecorder::HandleTelemetry);
 }
 
+void USessionTelemetryRecorder::Listen(UCommonUserSubsystem* Users)
+{
+	Users->mOnOnlineTelemetryUpdated.AddUFunction(this, FName("HandleTelemetry"));
+}
+
 FSessionInformationTest::FPlayer FSessionInformationTest::StartPlayer(bool bHost, const char* Name, std::initializer_list<const char*> Providers)
 {
 	FPlayer Player;
@@ -108,7 +113,7 @@ USessionTelemetryRecorder* FSessionInformationTest::RecordTelemetry(const FPlaye
 {
 	Player.Process->Enter();
 	USessionTelemetryRecorder* Recorder = Player.Process->Keep(NewObject<USessionTelemetryRecorder>(Player.Process->Users()));
-	Player.Process->Users()->mOnOnlineTelemetryUpdated.AddUFunction(Recorder, FName("HandleTelemetry"));
+	Recorder->Listen(Player.Process->Users());
 	return Recorder;
 }
 

@@ -20,7 +20,7 @@ ULocalUserInfoPrivate* FSessionTest::SignInPlayer(FTestProcess& Process, const c
 	{
 		EXPECT_TRUE(Process.SignIn(0, Provider).IsValid()) << Name << " on " << Provider;
 	}
-	return Cast<ULocalUserInfoPrivate>(Process.Users()->GetUserInfoForPlatformUser(FPlatformUserId::CreateFromInternalId(0)));
+	return Process.User();
 }
 
 FAccountId FSessionTest::AccountOf(const ULocalUserInfo* User, FTestProcess& Process, FName Provider)

@@ -136,8 +136,8 @@ UE::Online::FAccountId FTestProcess::SignIn(int32 PlatformUser, FName Provider, 
 		return UE::Online::FAccountId();
 	}
 	FProcessScope InProcess(GetContext());
-	const ULocalUserInfo* User = Users()->GetUserInfoForPlatformUser(FPlatformUserId::CreateFromInternalId(PlatformUser));
-	const UOnlineUserBackendLink* Link = User ? User->GetUserBackend(Backend(Provider)) : nullptr;
+	const ULocalUserInfo* LocalUser = User(PlatformUser);
+	const UOnlineUserBackendLink* Link = LocalUser ? LocalUser->GetUserBackend(Backend(Provider)) : nullptr;
 	return Link && Link->GetLoginStatus() == ECommonUserLoginStatus::LoggedIn ? Link->GetAccountId() : UE::Online::FAccountId();
 }
 
@@ -149,7 +149,7 @@ bool FTestProcess::SignOut(int32 PlatformUser, FName Provider, bool bForgetAuth,
 		return false;
 	}
 	FProcessScope InProcess(GetContext());
-	const ULocalUserInfo* User = Users()->GetUserInfoForPlatformUser(FPlatformUserId::CreateFromInternalId(PlatformUser));
-	const UOnlineUserBackendLink* Link = User ? User->GetUserBackend(Backend(Provider)) : nullptr;
+	const ULocalUserInfo* LocalUser = User(PlatformUser);
+	const UOnlineUserBackendLink* Link = LocalUser ? LocalUser->GetUserBackend(Backend(Provider)) : nullptr;
 	return Link && Link->GetLoginStatus() == ECommonUserLoginStatus::NotLoggedIn;
 }

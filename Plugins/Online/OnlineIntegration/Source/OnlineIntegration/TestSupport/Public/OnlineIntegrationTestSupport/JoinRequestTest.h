@@ -4,11 +4,8 @@
 #include "OnlineIntegrationTestSupport/SessionCreationTest.h"
 #include "OnlineIntegrationTypes.h"
 
-#include <functional>
-
 class APlayerController;
 class UCommonSessionSubsystem;
-class UCommonUserSubsystem;
 class UCommonUserEventRecorder;
 class ULocalUserInfoPrivate;
 class USessionJoiningSequence;
@@ -28,31 +25,18 @@ public:
 	mutable int32 TimesAsked = 0;
 };
 
-// Runs a callback on each of the user subsystem's session-feature telemetry events (the invite
-// flow sends one right before it starts its joining sequence).
-class UJoinTelemetryProbe : public UObject
-{
-	DECLARE_UCLASS(UJoinTelemetryProbe, UObject)
-public:
-	// Bound by name to the subsystem's telemetry event.
-	void Listen(UCommonUserSubsystem* Users);
-	void HandleTelemetry(EOnlineSessionFeatureType FeatureType);
-	std::function<void(EOnlineSessionFeatureType)> OnTelemetry;
-};
-
 // Platform join requests between processes: a listen host hosting, through the creation sequence,
 // a session whose definition carries the crossplay attributes, and a client whose platform UI
 // asks to join it. The client's join-failure events and session telemetry are recorded.
 class FJoinRequestTest : public FSessionCreationTest
 {
 protected:
-	// The host ("host-<provider>" accounts) hosts a listen session of a definition hosted on the
-	// first provider, mirrored on the others, whose custom settings are
-	// "Session.CustomAttribute.AllowedCrossPlay" (none when unset) and
-	// "Session.CustomAttribute.OriginLocalPlatformName" (none when empty). Answers the cloud's
-	// key of the session on each provider, in order; empty (with a test failure) when hosting
-	// failed. Leaves the host entered.
-	TArray<uint64> HostInvitableSession(std::initializer_list<const char*> Providers, TOptional<bool> AllowedCrossPlay, const FString& OriginPlatform);
+	// The host ("host-<provider>" account) hosts a listen session on the provider, of a
+	// definition whose custom settings are "Session.CustomAttribute.AllowedCrossPlay" (none when
+	// unset) and "Session.CustomAttribute.OriginLocalPlatformName" (none when empty). Answers the
+	// cloud's key of the session; empty (with a test failure) when hosting failed. Leaves the host
+	// entered.
+	TArray<uint64> HostInvitableSession(const char* Provider, TOptional<bool> AllowedCrossPlay, const FString& OriginPlatform);
 	// The host changes both attributes of its game session on the provider (unset or empty:
 	// removed), through the services; true once the services took the change.
 	bool SetHostAttributes(FName Provider, TOptional<bool> AllowedCrossPlay, const FString& OriginPlatform);

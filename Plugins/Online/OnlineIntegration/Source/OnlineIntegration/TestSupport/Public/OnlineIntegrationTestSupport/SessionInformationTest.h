@@ -4,8 +4,11 @@
 #include "OnlineIntegrationTestSupport/SessionTest.h"
 #include "OnlineIntegrationTypes.h"
 
+#include <functional>
+
 class APlayerState;
 class UCommonSessionSubsystem;
+class UCommonUserSubsystem;
 class USessionInformationPrivate;
 
 // Records the user subsystem's session-feature telemetry.
@@ -13,8 +16,19 @@ class USessionTelemetryRecorder : public UObject
 {
 	DECLARE_UCLASS(USessionTelemetryRecorder, UObject)
 public:
-	void HandleTelemetry(EOnlineSessionFeatureType FeatureType) { Values.Add(FeatureType); }
+	// Bound by name to the subsystem's telemetry event.
+	void Listen(UCommonUserSubsystem* Users);
+	void HandleTelemetry(EOnlineSessionFeatureType FeatureType)
+	{
+		Values.Add(FeatureType);
+		if (OnTelemetry)
+		{
+			OnTelemetry(FeatureType);
+		}
+	}
 	TArray<EOnlineSessionFeatureType> Values;
+	// Also run on each event, when set.
+	std::function<void(EOnlineSessionFeatureType)> OnTelemetry;
 };
 
 // The session information of a game session on the in-memory services: players whose process
