@@ -2,11 +2,6 @@
 
 #include "ControlFlow.h"
 
-FConditionalLoop::FConditionalLoop(FPrivateToken, const FString& InLoopName)
-	: LoopName(InLoopName)
-{
-}
-
 FConditionalLoop::FConditionalLoop(FPrivateToken, UE::ControlFlows::Private::FControlFlowName InLoopName)
 	: LoopName(std::move(InLoopName))
 {

@@ -13,7 +13,6 @@ class FConditionalLoop
 	};
 
 public:
-	FConditionalLoop(FPrivateToken, const FString& InLoopName);
 	FConditionalLoop(FPrivateToken, UE::ControlFlows::Private::FControlFlowName InLoopName);
 
 	// The steps of this pass, guarded by the answer: RunLoop runs them, LoopFinished drops them and

@@ -306,7 +306,7 @@ namespace UE::Online
 
 	TOnlineResult<FAuthGetLocalOnlineUserByOnlineAccountId> FAuthCloud::GetLocalOnlineUserByOnlineAccountId(FAuthGetLocalOnlineUserByOnlineAccountId::Params&& Params) const
 	{
-		return Services.RunSync<FAuthGetLocalOnlineUserByOnlineAccountId>(FOnlineCallParams::Deferred([Local = Services.LogId(Params.LocalAccountId)] { return FString::Printf("LocalAccountId=%s", *Local.ToString()); }),
+		return Services.RunSync<FAuthGetLocalOnlineUserByOnlineAccountId>(Services.LocalAccountSummary(Params.LocalAccountId),
 			[&]() -> TOnlineResult<FAuthGetLocalOnlineUserByOnlineAccountId>
 		{
 			const uint64 Key = Services.GetLocalUserKey(Params.LocalAccountId);

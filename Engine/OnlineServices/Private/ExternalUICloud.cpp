@@ -4,7 +4,7 @@ namespace UE::Online
 {
 	TOnlineAsyncOpHandle<FExternalUIShowFriendsUI> FExternalUICloud::ShowFriendsUI(FExternalUIShowFriendsUI::Params&& Params)
 	{
-		return Services.RunAsync<FExternalUIShowFriendsUI>(FOnlineCallParams::Deferred([Local = Services.LogId(Params.LocalAccountId)] { return FString::Printf("LocalAccountId=%s", *Local.ToString()); }),
+		return Services.RunAsync<FExternalUIShowFriendsUI>(Services.LocalAccountSummary(Params.LocalAccountId),
 			[this, Params = std::move(Params)](FCallEffects&) -> TOnlineResult<FExternalUIShowFriendsUI>
 		{
 			if (Services.GetLocalUserKey(Params.LocalAccountId) == 0)

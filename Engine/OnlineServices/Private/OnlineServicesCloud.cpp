@@ -136,6 +136,11 @@ namespace UE::Online
 		return FLogId{Id, Id.IsValid() ? Registry.FindKey(Id) : 0};
 	}
 
+	FOnlineCallParams FOnlineServicesCloud::LocalAccountSummary(const FAccountId& LocalAccountId) const
+	{
+		return FOnlineCallParams::Deferred([Local = LogId(LocalAccountId)] { return FString::Printf("LocalAccountId=%s", *Local.ToString()); });
+	}
+
 	// As the id registry writes it.
 	FString FOnlineServicesCloud::FLogId::ToString() const
 	{

@@ -92,6 +92,8 @@ namespace UE::Online
 			FString ToString() const;
 		};
 		FLogId LogId(const FAccountId& Id) const;
+		// The summary "LocalAccountId=<id>" of a call that names only its local account.
+		FOnlineCallParams LocalAccountSummary(const FAccountId& LocalAccountId) const;
 		// The account of an id, when it is one of this provider's.
 		FCloudAccount* FindAccount(const FAccountId& Id) const;
 

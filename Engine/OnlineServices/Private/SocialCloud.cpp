@@ -55,7 +55,7 @@ namespace UE::Online
 
 	TOnlineAsyncOpHandle<FQueryFriends> FSocialCloud::QueryFriends(FQueryFriends::Params&& Params)
 	{
-		return Services.RunAsync<FQueryFriends>(FOnlineCallParams::Deferred([Local = Services.LogId(Params.LocalAccountId)] { return FString::Printf("LocalAccountId=%s", *Local.ToString()); }),
+		return Services.RunAsync<FQueryFriends>(Services.LocalAccountSummary(Params.LocalAccountId),
 			[this, Params = std::move(Params)](FCallEffects& Effects) -> TOnlineResult<FQueryFriends>
 		{
 			const uint64 LocalKey = Services.GetLocalUserKey(Params.LocalAccountId);
@@ -64,14 +64,12 @@ namespace UE::Online
 				return Errors::NotLoggedIn();
 			}
 			const FCloudAccount& Account = *Services.GetProvider()->FindAccount(LocalKey);
-			TMap<uint64, ERelationship> Current;
+			TMap<uint64, ERelationship>& Current = KnownFriends.FindOrAdd(LocalKey);
+			const TMap<uint64, ERelationship> Previous = std::move(Current);
 			for (const std::pair<const uint64, uint64>& Entry : Account.FriendListKeysByOrder)
 			{
 				Current.Add(Entry.second, Account.GetRelationship(Entry.second));
 			}
-			TMap<uint64, ERelationship>& Known = KnownFriends.FindOrAdd(LocalKey);
-			const TMap<uint64, ERelationship> Previous = std::move(Known);
-			Known = Current;
 
 			// The list arrives as relationship events, before the query completes.
 			Effects.bOwnEventsFirst = true;
@@ -84,8 +82,8 @@ namespace UE::Online
 			};
 			for (const TPair<uint64, ERelationship>& Pair : Current)
 			{
-				const ERelationship* Known = Previous.Find(Pair.Key);
-				AddEvent(Pair.Key, Known ? *Known : ERelationship::NotFriend, Pair.Value);
+				const ERelationship* Was = Previous.Find(Pair.Key);
+				AddEvent(Pair.Key, Was ? *Was : ERelationship::NotFriend, Pair.Value);
 			}
 			for (const TPair<uint64, ERelationship>& Pair : Previous)
 			{
@@ -100,7 +98,7 @@ namespace UE::Online
 
 	TOnlineResult<FGetFriends> FSocialCloud::GetFriends(FGetFriends::Params&& Params) const
 	{
-		return Services.RunSync<FGetFriends>(FOnlineCallParams::Deferred([Local = Services.LogId(Params.LocalAccountId)] { return FString::Printf("LocalAccountId=%s", *Local.ToString()); }), [&]() -> TOnlineResult<FGetFriends>
+		return Services.RunSync<FGetFriends>(Services.LocalAccountSummary(Params.LocalAccountId), [&]() -> TOnlineResult<FGetFriends>
 		{
 			const uint64 LocalKey = Services.GetLocalUserKey(Params.LocalAccountId);
 			if (LocalKey == 0)
@@ -132,7 +130,7 @@ namespace UE::Online
 
 	TOnlineAsyncOpHandle<FQueryBlockedUsers> FSocialCloud::QueryBlockedUsers(FQueryBlockedUsers::Params&& Params)
 	{
-		return Services.RunAsync<FQueryBlockedUsers>(FOnlineCallParams::Deferred([Local = Services.LogId(Params.LocalAccountId)] { return FString::Printf("LocalAccountId=%s", *Local.ToString()); }),
+		return Services.RunAsync<FQueryBlockedUsers>(Services.LocalAccountSummary(Params.LocalAccountId),
 			[this, Params = std::move(Params)](FCallEffects&) -> TOnlineResult<FQueryBlockedUsers>
 		{
 			const uint64 LocalKey = Services.GetLocalUserKey(Params.LocalAccountId);
@@ -152,7 +150,7 @@ namespace UE::Online
 
 	TOnlineResult<FGetBlockedUsers> FSocialCloud::GetBlockedUsers(FGetBlockedUsers::Params&& Params) const
 	{
-		return Services.RunSync<FGetBlockedUsers>(FOnlineCallParams::Deferred([Local = Services.LogId(Params.LocalAccountId)] { return FString::Printf("LocalAccountId=%s", *Local.ToString()); }), [&]() -> TOnlineResult<FGetBlockedUsers>
+		return Services.RunSync<FGetBlockedUsers>(Services.LocalAccountSummary(Params.LocalAccountId), [&]() -> TOnlineResult<FGetBlockedUsers>
 		{
 			const uint64 LocalKey = Services.GetLocalUserKey(Params.LocalAccountId);
 			if (LocalKey == 0)

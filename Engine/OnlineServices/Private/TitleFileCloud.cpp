@@ -4,7 +4,7 @@ namespace UE::Online
 {
 	TOnlineAsyncOpHandle<FTitleFileEnumerateFiles> FTitleFileCloud::EnumerateFiles(FTitleFileEnumerateFiles::Params&& Params)
 	{
-		return Services.RunAsync<FTitleFileEnumerateFiles>(FOnlineCallParams::Deferred([Local = Services.LogId(Params.LocalAccountId)] { return FString::Printf("LocalAccountId=%s", *Local.ToString()); }),
+		return Services.RunAsync<FTitleFileEnumerateFiles>(Services.LocalAccountSummary(Params.LocalAccountId),
 			[this, Params = std::move(Params)](FCallEffects&) -> TOnlineResult<FTitleFileEnumerateFiles>
 		{
 			const uint64 LocalKey = Services.GetLocalUserKey(Params.LocalAccountId);
@@ -20,7 +20,7 @@ namespace UE::Online
 
 	TOnlineResult<FTitleFileGetEnumeratedFiles> FTitleFileCloud::GetEnumeratedFiles(FTitleFileGetEnumeratedFiles::Params&& Params) const
 	{
-		return Services.RunSync<FTitleFileGetEnumeratedFiles>(FOnlineCallParams::Deferred([Local = Services.LogId(Params.LocalAccountId)] { return FString::Printf("LocalAccountId=%s", *Local.ToString()); }), [&]() -> TOnlineResult<FTitleFileGetEnumeratedFiles>
+		return Services.RunSync<FTitleFileGetEnumeratedFiles>(Services.LocalAccountSummary(Params.LocalAccountId), [&]() -> TOnlineResult<FTitleFileGetEnumeratedFiles>
 		{
 			const TArray<FString>* Names = Enumerated.Find(Services.GetLocalUserKey(Params.LocalAccountId));
 			if (!Names)

@@ -276,8 +276,7 @@ public:
 				return false;
 			}
 			std::tuple<std::remove_cvref_t<ArgTypes>...> Arguments;
-			std::apply([&Ar](auto&... Argument) { ((Ar << Argument), ...); }, Arguments);
-			if (Ar.IsError() || !Ar.AtEnd())
+			if (!ReadRemoteArguments(Ar, Arguments))
 			{
 				return false;
 			}
@@ -287,8 +286,7 @@ public:
 		Function.NetSummarizer = [](FArchive& Ar, const UE::Net::FArgumentSummaryOptions& Options, FString& OutSummary) -> bool
 		{
 			std::tuple<std::remove_cvref_t<ArgTypes>...> Arguments;
-			std::apply([&Ar](auto&... Argument) { ((Ar << Argument), ...); }, Arguments);
-			if (Ar.IsError() || !Ar.AtEnd())
+			if (!ReadRemoteArguments(Ar, Arguments))
 			{
 				return false;
 			}
@@ -305,6 +303,14 @@ public:
 	}
 
 private:
+	// Reads a remote call's arguments in order; false unless they take exactly the call's bytes.
+	template <typename... ArgTypes>
+	static bool ReadRemoteArguments(FArchive& Ar, std::tuple<ArgTypes...>& Arguments)
+	{
+		std::apply([&Ar](auto&... Argument) { ((Ar << Argument), ...); }, Arguments);
+		return !Ar.IsError() && Ar.AtEnd();
+	}
+
 	template <typename RetType, typename... ArgTypes, typename F>
 	TClassBuilder& AddFunction(const char* Name, EFunctionFlags Flags, F&& Call)
 	{
