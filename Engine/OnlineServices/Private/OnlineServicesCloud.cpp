@@ -245,33 +245,37 @@ namespace UE::Online
 	{
 		if (!IsShutDown())
 		{
-			Pending.push_back(FPendingWork{std::move(Work), nullptr, nullptr});
+			Pending.push_back(FPendingWork{std::move(Work), nullptr});
 		}
 	}
 
-	void FOnlineServicesCloud::ScheduleWork(FName Call, std::function<void(const FOnlineError*)> Work)
+	bool FOnlineServicesCloud::RunsInCall(FName Call) const
 	{
 		const FCloudProvider* Provider = GetProvider();
-		if (Provider && Provider->GetTiming(Call) == EOnlineCallTiming::InCall)
+		return Provider && Provider->GetTiming(Call) == EOnlineCallTiming::InCall;
+	}
+
+	void FOnlineServicesCloud::ScheduleWork(FName Call, std::function<void()> Work)
+	{
+		if (RunsInCall(Call))
 		{
-			Work(nullptr);
+			Work();
 		}
-		else if (!IsShutDown())
+		else
 		{
-			Pending.push_back(FPendingWork{nullptr, std::move(Work), nullptr});
+			Enqueue(std::move(Work));
 		}
 	}
 
 	void FOnlineServicesCloud::ScheduleWork(FName Call, std::shared_ptr<FQueuedCall> Work)
 	{
-		const FCloudProvider* Provider = GetProvider();
-		if (Provider && Provider->GetTiming(Call) == EOnlineCallTiming::InCall)
+		if (RunsInCall(Call))
 		{
 			Work->Run(nullptr);
 		}
 		else if (!IsShutDown())
 		{
-			Pending.push_back(FPendingWork{nullptr, nullptr, std::move(Work)});
+			Pending.push_back(FPendingWork{nullptr, std::move(Work)});
 		}
 	}
 
@@ -302,10 +306,6 @@ namespace UE::Online
 			if (Work.Queued)
 			{
 				Work.Queued->Run(nullptr);
-			}
-			else if (Work.Call)
-			{
-				Work.Call(nullptr);
 			}
 			else
 			{

@@ -140,7 +140,9 @@ namespace UE::Online
 		struct TQueuedCall;
 
 		bool Tick(float DeltaSeconds);
-		void ScheduleWork(FName Call, std::function<void(const FOnlineError*)> Work);
+		// Whether the provider completes that call inside it rather than on a later tick.
+		bool RunsInCall(FName Call) const;
+		void ScheduleWork(FName Call, std::function<void()> Work);
 		void ScheduleWork(FName Call, std::shared_ptr<FQueuedCall> Work);
 
 		std::shared_ptr<FOnlineCloudState> Cloud;
@@ -158,7 +160,6 @@ namespace UE::Online
 		struct FPendingWork
 		{
 			std::function<void()> Plain;
-			std::function<void(const FOnlineError*)> Call;
 			std::shared_ptr<FQueuedCall> Queued;
 		};
 		std::vector<FPendingWork> Pending;
@@ -250,7 +251,7 @@ namespace UE::Online
 		else if (TOptional<FOnlineError> Fault = Cloud->TakeFault(ProviderName, Call, ProcessName))
 		{
 			const FOnlineError Error = *Fault;
-			ScheduleWork(Call, [Queued, Error](const FOnlineError*) { Queued->Run(&Error); });
+			ScheduleWork(Call, [Queued, Error] { Queued->Run(&Error); });
 		}
 		else if (Cloud->ShouldHold(ProviderName, Call, ProcessName))
 		{
