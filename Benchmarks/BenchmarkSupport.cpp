@@ -1,6 +1,10 @@
 #include "BenchmarkSupport.h"
 
+#include "Online/Auth.h"
 #include "Online/OnlineCloud.h"
+#include "OnlineIntegrationBackend.h"
+#include "OnlineIntegrationState.h"
+#include "Simulation/Simulation.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -123,6 +127,37 @@ namespace OnlineBenchmarks
 			return Cloud;
 		}();
 		return *Instance;
+	}
+
+	FString BackendsConfig(std::span<const char* const> Providers, const FString& FirstBackendLines)
+	{
+		FString Config = "[/Script/OnlineIntegration.OnlineIntegrationSubsystem]\n";
+		for (const char* Provider : Providers)
+		{
+			Config += FString::Printf("+BackendIds=%sBackend\n", Provider);
+		}
+		for (const char* Provider : Providers)
+		{
+			Config += FString::Printf("[%sBackend OnlineBackend]\nServiceProviderName=%s\n", Provider, Provider);
+			if (Provider == Providers.front())
+			{
+				Config += FirstBackendLines;
+			}
+		}
+		return Config;
+	}
+
+	void LogInDeveloper(FSimulation& Simulation, const UOnlineIntegrationState& State, FPlatformUserId PlatformUser, FName Provider, const FString& AccountName)
+	{
+		using namespace UE::Online;
+		SharedCloud().AddAccount(Provider, AccountName).Credential(LoginCredentialsType::Developer, AccountName);
+		FAuthLogin::Params Login;
+		Login.PlatformUserId = PlatformUser;
+		Login.CredentialsType = LoginCredentialsType::Developer;
+		Login.CredentialsId = AccountName;
+		TOnlineAsyncOpHandle<FAuthLogin> Handle = State.GetBackendByProvider(Provider)->GetServices()->GetAuthInterface()->Login(std::move(Login));
+		Simulation.RunUntil([&Handle] { return Handle.IsComplete(); }, 10);
+		check(Handle.IsComplete() && Handle.TryGetResult()->IsOk());
 	}
 }
 

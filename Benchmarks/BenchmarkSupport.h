@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "GenericPlatform/PlatformUserId.h"
 #include "Online/CoreOnline.h"
 
 #include <benchmark/benchmark.h>
@@ -8,8 +9,12 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <span>
 #include <unordered_map>
 #include <vector>
+
+class FSimulation;
+class UOnlineIntegrationState;
 
 namespace UE::Online
 {
@@ -41,6 +46,11 @@ namespace OnlineBenchmarks
 	}
 
 	double Median(std::vector<double> Values);
+
+	inline double Nanoseconds(std::chrono::steady_clock::time_point Start)
+	{
+		return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - Start).count();
+	}
 
 	// Two figures measured in one run: each repetition times A, then B, and their ratio; the
 	// medians of the repetitions are what counts (the machine is shared and its speed moves).
@@ -106,6 +116,15 @@ namespace OnlineBenchmarks
 		+ "[BenchSignIn OnlineAuthenticationSequence]\n"
 		  "+AuthenticationSteps=(ServiceProvider=Steam,LoginTypes=(Developer))\n"
 		  "+AuthenticationSteps=(ServiceProvider=Epic,LoginTypes=(ExternalAuth,AccountPortal),ExternalAuthTokenServiceProvider=Steam,ExternalAuthTokenPayload=Epic)\n";
+
+	// An engine configuration with a backend "<Provider>Backend" per provider, in order;
+	// FirstBackendLines go into the first backend's section.
+	FString BackendsConfig(std::span<const char* const> Providers, const FString& FirstBackendLines = FString());
+
+	// Adds a Developer account of that name on the provider to the run's cloud and logs the
+	// platform user in to it through the process's backend there; checks that it did. The
+	// process is current.
+	void LogInDeveloper(FSimulation& Simulation, const UOnlineIntegrationState& State, FPlatformUserId PlatformUser, FName Provider, const FString& AccountName);
 
 	// The run's online cloud with Epic and Steam; made on first use, never destroyed.
 	UE::Online::FOnlineCloud& SharedCloud();

@@ -23,7 +23,7 @@ namespace
 	{
 		explicit FIdleHost(int32 NumUsers)
 		{
-			FOnlineCloud& Cloud = SharedCloud();
+			(void)SharedCloud();
 			FGameProcessParams Params;
 			Params.Name = FString::Printf("Idle%d", NumUsers);
 			Params.ConfigTexts.Add({FString("Engine"), EpicAndSteamBackendsConfig});
@@ -47,15 +47,7 @@ namespace
 				check(Users->TryToInitializeUser(UserParams));
 				for (const char* Provider : {"Epic", "Steam"})
 				{
-					const FString AccountName = FString::Printf("%s_%s_%d", *Params.Name, Provider, Index);
-					Cloud.AddAccount(FName(Provider), AccountName).Credential(LoginCredentialsType::Developer, AccountName);
-					FAuthLogin::Params Login;
-					Login.PlatformUserId = FPlatformUserId::CreateFromInternalId(Index);
-					Login.CredentialsType = LoginCredentialsType::Developer;
-					Login.CredentialsId = AccountName;
-					TOnlineAsyncOpHandle<FAuthLogin> Handle = State->GetBackendByProvider(FName(Provider))->GetServices()->GetAuthInterface()->Login(std::move(Login));
-					Simulation.RunUntil([&Handle] { return Handle.IsComplete(); }, 10);
-					check(Handle.IsComplete() && Handle.TryGetResult()->IsOk());
+					LogInDeveloper(Simulation, *State, UserParams.PlatformUser, FName(Provider), FString::Printf("%s_%s_%d", *Params.Name, Provider, Index));
 				}
 			}
 			// Let whatever the sign-ins started settle.

@@ -57,19 +57,13 @@ namespace
 		FResolveWorld()
 		{
 			FOnlineCloud& Cloud = SharedCloud();
-			FString Config = "[/Script/OnlineIntegration.OnlineIntegrationSubsystem]\n";
 			for (const char* Provider : Providers)
 			{
 				Cloud.AddProvider(FName(Provider));
-				Config += FString::Printf("+BackendIds=%sBackend\n", Provider);
-			}
-			for (const char* Provider : Providers)
-			{
-				Config += FString::Printf("[%sBackend OnlineBackend]\nServiceProviderName=%s\n", Provider, Provider);
 			}
 			FGameProcessParams Params;
 			Params.Name = "ResolveBenchmarkHost";
-			Params.ConfigTexts.Add({FString("Engine"), Config});
+			Params.ConfigTexts.Add({FString("Engine"), BackendsConfig(Providers)});
 			Process = &Simulation.AddProcess(Params);
 			FProcessScope Scope(Process->GetContext());
 			UGameInstance* GameInstance = Process->GetGameInstance();
@@ -81,15 +75,7 @@ namespace
 			check(User);
 			for (const char* Provider : Providers)
 			{
-				const FString AccountName = FString::Printf("ResolveBenchmark_%s", Provider);
-				Cloud.AddAccount(FName(Provider), AccountName).Credential(LoginCredentialsType::Developer, AccountName);
-				FAuthLogin::Params Login;
-				Login.PlatformUserId = UserParams.PlatformUser;
-				Login.CredentialsType = LoginCredentialsType::Developer;
-				Login.CredentialsId = AccountName;
-				TOnlineAsyncOpHandle<FAuthLogin> Handle = State->GetBackendByProvider(FName(Provider))->GetServices()->GetAuthInterface()->Login(std::move(Login));
-				Simulation.RunUntil([&Handle] { return Handle.IsComplete(); }, 10);
-				check(Handle.IsComplete() && Handle.TryGetResult()->IsOk());
+				LogInDeveloper(Simulation, *State, UserParams.PlatformUser, FName(Provider), FString::Printf("ResolveBenchmark_%s", Provider));
 			}
 			Simulation.RunFrames(30);
 
@@ -137,11 +123,6 @@ namespace
 		// Never destroyed: the run ends with the process.
 		static FResolveWorld* Instance = new FResolveWorld();
 		return *Instance;
-	}
-
-	double Nanoseconds(FClock::time_point Start)
-	{
-		return std::chrono::duration<double, std::nano>(FClock::now() - Start).count();
 	}
 
 	// One frame with 100 refreshes queued (they become searches and the four accounts' heads

@@ -43,29 +43,6 @@ namespace
 	const char* const ClientProviders[] = {"Epic", "Steam"};
 	constexpr int32 MaxFrames = 60;
 
-	FString BackendsConfig(const char* const* Providers, int32 NumProviders, bool bMirrors)
-	{
-		FString Config = "[/Script/OnlineIntegration.OnlineIntegrationSubsystem]\n";
-		for (int32 Index = 0; Index < NumProviders; ++Index)
-		{
-			Config += FString::Printf("+BackendIds=%sBackend\n", Providers[Index]);
-		}
-		for (int32 Index = 0; Index < NumProviders; ++Index)
-		{
-			Config += FString::Printf("[%sBackend OnlineBackend]\nServiceProviderName=%s\n", Providers[Index], Providers[Index]);
-			if (bMirrors && Index == 0)
-			{
-				Config += "+MirrorSessionBackends=Steam\n+MirrorSessionBackends=PSN\n";
-			}
-		}
-		return Config;
-	}
-
-	double Nanoseconds(FClock::time_point Start)
-	{
-		return std::chrono::duration<double, std::nano>(FClock::now() - Start).count();
-	}
-
 	// A listen host signed in to three backends that hosts "Mirrored" (main session on Epic,
 	// mirrors on Steam and PSN), and a client signed in to Epic and Steam.
 	struct FSequenceWorld
@@ -77,8 +54,8 @@ namespace
 			{
 				Cloud.AddProvider(FName(Provider));
 			}
-			Host = StartSignedIn("SequenceBenchmarkHost", HostProviders, 3, true, HostUser);
-			Client = StartSignedIn("SequenceBenchmarkClient", ClientProviders, 2, false, ClientUser);
+			Host = StartSignedIn("SequenceBenchmarkHost", HostProviders, "+MirrorSessionBackends=Steam\n+MirrorSessionBackends=PSN\n", HostUser);
+			Client = StartSignedIn("SequenceBenchmarkClient", ClientProviders, FString(), ClientUser);
 
 			FProcessScope Scope(Host->GetContext());
 			Definition = NewObject<USessionDefinition>(nullptr, nullptr, FName("Mirrored"));
@@ -89,11 +66,11 @@ namespace
 			}
 		}
 
-		FGameProcess* StartSignedIn(const char* Name, const char* const* Providers, int32 NumProviders, bool bMirrors, ULocalUserInfo*& OutUser)
+		FGameProcess* StartSignedIn(const char* Name, std::span<const char* const> Providers, const FString& FirstBackendLines, ULocalUserInfo*& OutUser)
 		{
 			FGameProcessParams Params;
 			Params.Name = Name;
-			Params.ConfigTexts.Add({FString("Engine"), BackendsConfig(Providers, NumProviders, bMirrors)});
+			Params.ConfigTexts.Add({FString("Engine"), BackendsConfig(Providers, FirstBackendLines)});
 			FGameProcess* Process = &Simulation.AddProcess(Params);
 			FProcessScope Scope(Process->GetContext());
 			UGameInstance* GameInstance = Process->GetGameInstance();
@@ -102,17 +79,9 @@ namespace
 			UserParams.PlatformUser = FPlatformUserId::CreateFromInternalId(0);
 			OutUser = GameInstance->GetSubsystem<UCommonUserSubsystem>()->TryToInitializeUser(UserParams);
 			check(OutUser);
-			for (int32 Index = 0; Index < NumProviders; ++Index)
+			for (const char* Provider : Providers)
 			{
-				const FString AccountName = FString::Printf("%s_%s", Name, Providers[Index]);
-				SharedCloud().AddAccount(FName(Providers[Index]), AccountName).Credential(LoginCredentialsType::Developer, AccountName);
-				FAuthLogin::Params Login;
-				Login.PlatformUserId = UserParams.PlatformUser;
-				Login.CredentialsType = LoginCredentialsType::Developer;
-				Login.CredentialsId = AccountName;
-				TOnlineAsyncOpHandle<FAuthLogin> Handle = State->GetBackendByProvider(FName(Providers[Index]))->GetServices()->GetAuthInterface()->Login(std::move(Login));
-				Simulation.RunUntil([&Handle] { return Handle.IsComplete(); }, 10);
-				check(Handle.IsComplete() && Handle.TryGetResult()->IsOk());
+				LogInDeveloper(Simulation, *State, UserParams.PlatformUser, FName(Provider), FString::Printf("%s_%s", Name, Provider));
 			}
 			Simulation.RunFrames(30);
 			return Process;
