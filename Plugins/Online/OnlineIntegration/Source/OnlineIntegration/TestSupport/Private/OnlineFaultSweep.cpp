@@ -1,4 +1,5 @@
 #include "OnlineIntegrationTestSupport/OnlineFaultSweep.h"
+#include "OnlineIntegrationTestSupport/SessionCreationTest.h"
 
 #include "GameFramework/GameUserSettings.h"
 
@@ -141,19 +142,13 @@ UOnlineAsyncOperation* FOnlineSweepRun::SignIn(UCommonUserSubsystem* Users, FNam
 USessionCreationSequence* FOnlineSweepRun::StartCreation(FTestProcess& Host, FName DefinitionName, std::initializer_list<std::pair<const char*, const char*>> Properties,
 	std::function<void(USessionCreationSequence*)> OnFinished)
 {
-	USessionDefinition* Definition = Host.Keep(NewObject<USessionDefinition>(nullptr, nullptr, DefinitionName));
-	for (const auto& [Name, Text] : Properties)
+	TArray<FString> Rejected;
+	USessionDefinition* Definition = FSessionTest::ImportSessionDefinition(Host, DefinitionName, Properties, Rejected);
+	for (const FString& Pair : Rejected)
 	{
-		const FProperty* Property = USessionDefinition::StaticClass()->FindPropertyByName(FName(Name));
-		if (!Property || !Property->ImportText(FString(Text), Definition))
-		{
-			Problems.Add(FString::Printf("the road's definition does not take %s=%s", Name, Text));
-		}
+		Problems.Add("the road's definition does not take " + Pair);
 	}
-	FCommonSessionCreationSettings Settings;
-	Settings.SessionDefinition = Definition;
-	Settings.Host = Host.User();
-	Settings.MapID = FTopLevelAssetPath(FString("/Game/Maps/Arena.Arena"));
+	const FCommonSessionCreationSettings Settings = FSessionCreationTest::MakeSettings(Definition, Host.User());
 	UCommonSessionSubsystem* Sessions = Host.GetSubsystem<UCommonSessionSubsystem>();
 	USessionCreationSequence* Creation = Sessions ? Sessions->CreateSessionCreationSequence(Settings) : nullptr;
 	Track(Creation);

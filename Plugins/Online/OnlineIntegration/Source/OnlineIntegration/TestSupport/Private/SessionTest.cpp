@@ -72,14 +72,29 @@ bool FSessionTest::JoinGameSession(FTestProcess& HostProcess, const FOnlineSessi
 	return true;
 }
 
-USessionDefinition* FSessionTest::MakeSessionDefinition(FTestProcess& Process, std::initializer_list<std::pair<const char*, const char*>> Properties, const char* Name)
+USessionDefinition* FSessionTest::ImportSessionDefinition(FTestProcess& Process, FName Name, std::initializer_list<std::pair<const char*, const char*>> Properties,
+	TArray<FString>& OutRejected)
 {
 	FProcessScope InProcess = Process.Scope();
-	USessionDefinition* Definition = Process.Keep(NewObject<USessionDefinition>(nullptr, nullptr, FName(Name)));
+	USessionDefinition* Definition = Process.Keep(NewObject<USessionDefinition>(nullptr, nullptr, Name));
 	for (const auto& [PropertyName, Text] : Properties)
 	{
 		const FProperty* Property = USessionDefinition::StaticClass()->FindPropertyByName(FName(PropertyName));
-		EXPECT_TRUE(Property && Property->ImportText(FString(Text), Definition)) << PropertyName << "=" << Text;
+		if (!Property || !Property->ImportText(FString(Text), Definition))
+		{
+			OutRejected.Add(FString::Printf("%s=%s", PropertyName, Text));
+		}
+	}
+	return Definition;
+}
+
+USessionDefinition* FSessionTest::MakeSessionDefinition(FTestProcess& Process, std::initializer_list<std::pair<const char*, const char*>> Properties, const char* Name)
+{
+	TArray<FString> Rejected;
+	USessionDefinition* Definition = ImportSessionDefinition(Process, FName(Name), Properties, Rejected);
+	for (const FString& Pair : Rejected)
+	{
+		ADD_FAILURE() << *Pair;
 	}
 	return Definition;
 }

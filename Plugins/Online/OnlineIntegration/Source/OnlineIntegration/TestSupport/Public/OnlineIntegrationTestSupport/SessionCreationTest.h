@@ -12,6 +12,10 @@ class USessionCreationSequence;
 // the gameplay events it dispatches and the finishes of its sequences recorded.
 class FSessionCreationTest : public FSessionTest
 {
+public:
+	// Settings of the host hosting the definition on the map "/Game/Maps/Arena".
+	static FCommonSessionCreationSettings MakeSettings(USessionDefinition* Definition, ULocalUserInfo* Host);
+
 protected:
 	// One gameplay event as the game sees it: its tag and its payload as text ("<none>" for an
 	// empty payload).
@@ -27,8 +31,6 @@ protected:
 	// it entered.
 	FTestProcess& StartRecordingHost(const FBackendConfig& Backends);
 
-	// Settings of the host hosting the definition on the map "/Game/Maps/Arena".
-	static FCommonSessionCreationSettings MakeSettings(USessionDefinition* Definition, ULocalUserInfo* Host);
 	// A creation sequence of the entered host, given the settings and kept alive; every finish of
 	// it is counted (Finishes). Null when the subsystem refused.
 	USessionCreationSequence* CreateSequence(const FCommonSessionCreationSettings& Settings);

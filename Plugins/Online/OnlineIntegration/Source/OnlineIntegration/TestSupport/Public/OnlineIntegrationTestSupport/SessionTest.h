@@ -15,6 +15,13 @@ class USessionDefinition;
 // definitions made from asset text. Each process sees the others only through the services.
 class FSessionTest : public FOnlineIntegrationTest
 {
+public:
+	// A session definition of that name made from property texts as an asset gives them, kept
+	// alive by the process; each pair the definition does not take is added to OutRejected as
+	// "<property>=<text>".
+	static USessionDefinition* ImportSessionDefinition(FTestProcess& Process, FName Name, std::initializer_list<std::pair<const char*, const char*>> Properties,
+		TArray<FString>& OutRejected);
+
 protected:
 	// The process's first player (platform user 0), signed in on each provider to an account
 	// named "<Name>-<provider>" that only this process's platform user 0 reaches. Leaves the
