@@ -87,6 +87,18 @@ namespace
 			return Process;
 		}
 
+		// Ticks until the sequence finished, at most MaxFrames; the frames it took.
+		int32 TickUntilFinished(const UOnlineAsyncOperation& Sequence)
+		{
+			int32 Frames = 0;
+			while (!Sequence.IsFinished() && Frames < MaxFrames)
+			{
+				Simulation.Tick();
+				++Frames;
+			}
+			return Frames;
+		}
+
 		// Runs the host's creation sequence to its end; the frames it took, or -1.
 		int32 Create()
 		{
@@ -102,12 +114,7 @@ namespace
 			}
 			// Held for the count of its sessions at the end.
 			Sequence->AddToRoot();
-			int32 Frames = 0;
-			while (!Sequence->IsFinished() && Frames < MaxFrames)
-			{
-				Simulation.Tick();
-				++Frames;
-			}
+			const int32 Frames = TickUntilFinished(*Sequence);
 			const bool bHosted = Sequence->IsFinished() && Sequence->GetCreatedSessions().Num() == 3;
 			Sequence->RemoveFromRoot();
 			return bHosted ? Frames : -1;
@@ -156,12 +163,7 @@ namespace
 				return -1;
 			}
 			Sequence->AddToRoot();
-			int32 Frames = 0;
-			while (!Sequence->IsFinished() && Frames < MaxFrames)
-			{
-				Simulation.Tick();
-				++Frames;
-			}
+			const int32 Frames = TickUntilFinished(*Sequence);
 			const bool bJoined = Sequence->IsFinished() && !Sequence->HasErrors() && Client->GetGameInstance()->GetWorld()->GetNetMode() == NM_Client;
 			Sequence->RemoveFromRoot();
 			return bJoined ? Frames : -1;
