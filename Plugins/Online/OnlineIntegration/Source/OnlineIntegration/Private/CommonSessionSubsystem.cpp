@@ -830,15 +830,9 @@ void UCommonSessionSubsystem::JoinStartupSession(ULocalUserInfo* User, FName Ses
 		UOnlineIntegrationBackend* RequestBackend = PlatformBackend;
 		if (RequestAccount.IsValid())
 		{
-			RequestBackend = nullptr;
-			for (UOnlineUserBackendLink* Link : PrivateUser->GetUserBackends())
-			{
-				if (IsValid(Link) && Link->GetAccountId() == RequestAccount && IsValid(Link->GetOnlineBackend()))
-				{
-					RequestBackend = Link->GetOnlineBackend();
-					break;
-				}
-			}
+			const UOnlineUserInfo* OnlineUser = PrivateUser->GetOnlineUserInfo();
+			const UOnlineUserBackendLink* Link = IsValid(OnlineUser) ? OnlineUser->GetUserBackendLinkForAccountId(RequestAccount) : nullptr;
+			RequestBackend = IsValid(Link) && IsValid(Link->GetOnlineBackend()) ? Link->GetOnlineBackend() : nullptr;
 		}
 		if (!RequestBackend)
 		{
